@@ -1,0 +1,1 @@
+#include "toolkit_services/util/completer.h"
