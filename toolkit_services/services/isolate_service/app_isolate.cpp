@@ -1,0 +1,219 @@
+#include "toolkit_services/services/isolate_service/app_isolate.h"
+
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QObject>
+#include <QSemaphore>
+#include <QThread>
+#include <QTimer>
+
+#include <map>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "toolkit_services/util/broadcast_stream.h"
+#include "toolkit_services/util/cancel_signal.h"
+
+// Main-thread side: what the listeners subscribe to.
+struct AppIsolate::MainState {
+    BroadcastStream<IsolateMessage> results;
+};
+
+// The path from the worker to the main thread. Any thread may post; once the
+// receiver is cleared, messages are dropped.
+struct AppIsolate::Channel {
+    QMutex mutex;
+    QObject* receiver = nullptr;
+    std::weak_ptr<MainState> main;
+
+    void post(IsolateMessage message) {
+        QMutexLocker lock(&mutex);
+        if (receiver == nullptr) return;
+        QMetaObject::invokeMethod(
+            receiver,
+            [main = main, message = std::move(message)]() {
+                if (auto state = main.lock()) state->results.add(message);
+            },
+            Qt::QueuedConnection);
+    }
+};
+
+// Worker-thread side; only the worker thread touches it once started.
+struct AppIsolate::WorkerState {
+    std::shared_ptr<Channel> channel;
+    QEventLoop* loop = nullptr;
+    QObject* context = nullptr;
+    bool closing = false;
+    std::multimap<QString, std::shared_ptr<CancelSignal>> inFlight;
+
+    void cancelAll() {
+        std::vector<std::shared_ptr<CancelSignal>> targets;
+        for (const auto& [id, signal] : inFlight) targets.push_back(signal);
+        for (const auto& signal : targets) signal->cancel();
+    }
+
+    void cancel(const QString& id) {
+        std::vector<std::shared_ptr<CancelSignal>> targets;
+        auto [first, last] = inFlight.equal_range(id);
+        for (auto it = first; it != last; ++it) targets.push_back(it->second);
+        for (const auto& signal : targets) signal->cancel();
+    }
+
+    void quitWhenIdle() {
+        if (closing && inFlight.empty() && loop != nullptr) loop->quit();
+    }
+};
+
+namespace {
+
+// Hand-over of the context object from the starting thread.
+struct Startup {
+    QSemaphore ready;
+    QObject* context = nullptr;
+};
+
+constexpr std::chrono::milliseconds startTimeout{10000};
+
+std::chrono::milliseconds gJoinTimeout{3000};
+
+}  // namespace
+
+// Runs one function on the worker thread and posts its outcome. Never throws.
+QCoro::Task<void> AppIsolate::runJob(std::shared_ptr<WorkerState> state, QString id,
+                                     WorkItem function) {
+    auto cancel = CancelSignal::create();
+    const auto entry = state->inFlight.emplace(id, cancel);
+    std::shared_ptr<Channel> channel = state->channel;
+    WorkerContext context{[channel, address = id + QStringLiteral("::callback")](std::any value) {
+                              channel->post(IsolateMessage{address, std::move(value), nullptr,
+                                                           std::nullopt});
+                          },
+                          cancel};
+    IsolateMessage message{id, {}, nullptr, std::nullopt};
+    try {
+        message.value = co_await function(std::move(context));
+    } catch (...) {
+        message.value.reset();
+        message.error = std::current_exception();
+        message.stackTrace = QString();  // no portable stack traces
+    }
+    state->inFlight.erase(entry);
+    channel->post(std::move(message));
+    state->quitWhenIdle();
+}
+
+AppIsolate::AppIsolate(QString name)
+    : _name(std::move(name)),
+      _channel(std::make_shared<Channel>()),
+      _main(std::make_shared<MainState>()),
+      _worker(std::make_shared<WorkerState>()) {
+    _receiver = new QObject();
+    _channel->receiver = _receiver;
+    _channel->main = _main;
+    _worker->channel = _channel;
+
+    auto startup = std::make_shared<Startup>();
+    _thread = QThread::create([worker = _worker, startup]() {
+        QEventLoop loop;
+        auto context = std::make_unique<QObject>();
+        worker->loop = &loop;
+        worker->context = context.get();
+        startup->context = context.get();
+        startup->ready.release();
+        loop.exec();
+        // Whatever is still in flight aborts its I/O before the thread ends.
+        worker->closing = true;
+        worker->cancelAll();
+        worker->loop = nullptr;
+        worker->context = nullptr;
+        context.reset();
+    });
+    _thread->setObjectName(_name);
+    _thread->start();
+    if (startup->ready.tryAcquire(1, static_cast<int>(startTimeout.count()))) {
+        _context = startup->context;
+    }
+}
+
+AppIsolate::~AppIsolate() { kill(); }
+
+std::chrono::milliseconds AppIsolate::joinTimeout() { return gJoinTimeout; }
+
+void AppIsolate::setJoinTimeout(std::chrono::milliseconds timeout) { gJoinTimeout = timeout; }
+
+bool AppIsolate::isRunning() const { return !_closed && _context != nullptr; }
+
+void AppIsolate::addTask(const QString& identifier, WorkItem function) {
+    if (!function) throw std::invalid_argument("The function is empty");
+    if (!isRunning()) throw std::runtime_error("The worker is not running");
+    const bool posted = QMetaObject::invokeMethod(
+        _context,
+        [worker = _worker, identifier, function = std::move(function)]() mutable {
+            if (worker->closing) return;
+            auto job = runJob(worker, identifier, std::move(function));
+        },
+        Qt::QueuedConnection);
+    if (!posted) throw std::runtime_error("The function could not be posted to the worker");
+}
+
+void AppIsolate::cancelTask(const QString& identifier) {
+    if (!isRunning()) return;
+    QMetaObject::invokeMethod(
+        _context, [worker = _worker, identifier]() { worker->cancel(identifier); },
+        Qt::QueuedConnection);
+}
+
+StreamSubscription AppIsolate::listen(std::function<void(const IsolateMessage&)> handler) {
+    return _main->results.listen(std::move(handler));
+}
+
+void AppIsolate::close() {
+    if (_closed) return;
+    _closed = true;
+    {
+        QMutexLocker lock(&_channel->mutex);
+        _channel->receiver = nullptr;
+    }
+    if (_context == nullptr) return;
+    QMetaObject::invokeMethod(
+        _context,
+        [worker = _worker]() {
+            worker->closing = true;
+            worker->cancelAll();
+            if (worker->inFlight.empty()) {
+                worker->quitWhenIdle();
+                return;
+            }
+            // Functions that ignore their cancel signal get a short grace.
+            QTimer::singleShot(closeGrace, worker->context, [worker]() {
+                if (worker->loop != nullptr) worker->loop->quit();
+            });
+        },
+        Qt::QueuedConnection);
+}
+
+void AppIsolate::kill() {
+    if (_killed) return;
+    close();
+    _killed = true;
+    if (_thread != nullptr) {
+        if (_context == nullptr) _thread->quit();  // never started its loop
+        if (_thread->wait(QDeadlineTimer(gJoinTimeout))) {
+            delete _thread;
+        } else {
+            // A function blocks the thread: let it end on its own.
+            QObject::connect(_thread, &QThread::finished, _thread, &QObject::deleteLater);
+        }
+        _thread = nullptr;
+    }
+    _context = nullptr;
+    if (_receiver != nullptr) {
+        // Its queued messages may be in delivery right now.
+        _receiver->deleteLater();
+        _receiver = nullptr;
+    }
+}

@@ -1,0 +1,226 @@
+#include "toolkit_services/services/isolate_service/isolate_service.h"
+
+#include <QObject>
+#include <QRandomGenerator>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "toolkit_services/exceptions/app_exception.h"
+#include "toolkit_services/exceptions/error_text.h"
+#include "toolkit_services/models/settings/app_settings.h"
+#include "toolkit_services/services/logging_service/app_logger.h"
+#include "toolkit_services/services/settings_service/settings_service.h"
+#include "toolkit_services/util/date_time_format.h"
+
+namespace {
+
+const AppLogger& logger() {
+    static const AppLogger value(LoggerNamesEnum::isolate);
+    return value;
+}
+
+// Task identifiers: the worker index, "-", then 16 characters drawn from
+// the code points 89 to 121.
+constexpr int idLength = 16;
+constexpr char16_t idFirstCode = 89;
+constexpr int idCodeCount = 33;
+
+}  // namespace
+
+IsolateService* IsolateService::_instance = nullptr;
+
+int IsolateService::workerCountFor(std::int64_t isolatesNumber) {
+    return static_cast<int>(std::clamp<std::int64_t>(isolatesNumber, minWorkers, maxWorkers));
+}
+
+void IsolateService::initialize() {
+    if (_instance != nullptr) return;
+    SettingsService* settingsService = SettingsService::instance();
+    if (settingsService == nullptr) throw AppException("Settings service is not initialized");
+    _instance = new IsolateService();
+    _instance->build(*settingsService);
+}
+
+IsolateService* IsolateService::instance() { return _instance; }
+
+void IsolateService::dispose() {
+    if (_instance == nullptr) return;
+    std::unique_ptr<IsolateService> pool(_instance);
+    _instance = nullptr;
+
+    pool->_settingsSubscription.cancel();
+    for (auto& isolate : pool->_isolates) isolate->close();
+    for (auto& subscription : pool->_isolatesResultSubscriptions) subscription.cancel();
+
+    std::vector<Completer<std::any>> pending;
+    for (auto& map : pool->_completers) {
+        for (const auto& entry : map) pending.push_back(entry->result);
+    }
+    pool->_completers.clear();
+    pool->_callbackPorts.clear();
+
+    for (auto& isolate : pool->_isolates) isolate->kill();
+    pool.reset();
+
+    // Waiters resume here and may start work on a new pool.
+    for (auto& result : pending) {
+        if (result.isCompleted()) continue;
+        result.completeError(std::make_exception_ptr(AppException("Isolate killed")));
+    }
+}
+
+IsolateService::IsolateService() = default;
+
+IsolateService::~IsolateService() {
+    _settingsSubscription.cancel();
+    _isolatesResultSubscriptions.clear();
+    _isolates.clear();
+}
+
+void IsolateService::build(SettingsService& settingsService) {
+    const IsolateSettings& settings = settingsService.currentSettings().isolates;
+    _nextIndex = 0;
+    _taskTimeout = std::max(settings.isolateTaskTimeoutDuration(), std::chrono::milliseconds(0));
+    const int count = workerCountFor(settings.isolatesNumber);
+    const QString started = formatLocalDateTime(std::chrono::system_clock::now());
+    for (int i = 0; i < count; ++i) {
+        _isolates.push_back(std::make_unique<AppIsolate>(QStringLiteral("appIsolate-") +
+                                                         QString::number(i) + u'-' + started));
+    }
+    for (auto& isolate : _isolates) {
+        _isolatesResultSubscriptions.push_back(
+            isolate->listen([this](const IsolateMessage& message) { handleResult(message); }));
+    }
+    _completers.resize(static_cast<std::size_t>(count));
+    _callbackPorts.resize(static_cast<std::size_t>(count));
+    _settingsSubscription = settingsService.settings().listen(
+        [this](const AppSettings& value) { onSettings(value.isolates); });
+}
+
+void IsolateService::onSettings(const IsolateSettings& settings) {
+    if (workerCountFor(settings.isolatesNumber) != workerCount()) {
+        // This object is gone after dispose().
+        dispose();
+        initialize();
+        return;
+    }
+    _taskTimeout = std::max(settings.isolateTaskTimeoutDuration(), std::chrono::milliseconds(0));
+}
+
+int IsolateService::pendingCount() const {
+    int count = 0;
+    for (const auto& map : _completers) count += static_cast<int>(map.size());
+    return count;
+}
+
+QString IsolateService::drawTaskId(int worker) const {
+    const auto& pending = _completers[static_cast<std::size_t>(worker)];
+    auto* random = QRandomGenerator::global();
+    QString id;
+    do {
+        id = QString::number(worker) + u'-';
+        for (int i = 0; i < idLength; ++i) {
+            id += QChar(static_cast<char16_t>(idFirstCode + random->bounded(idCodeCount)));
+        }
+    } while (pending.contains(id));
+    return id;
+}
+
+Completer<std::any> IsolateService::submit(AppIsolate::WorkItem item,
+                                           std::optional<CallbackPort> callbackPort) {
+    const int worker = _nextIndex;
+    const auto w = static_cast<std::size_t>(worker);
+    const QString id = drawTaskId(worker);
+    _lastTaskId = id;
+
+    auto pending = std::make_shared<Pending>();
+    Completer<std::any> result = pending->result;
+    _completers[w].insert(id, pending);
+    if (callbackPort) _callbackPorts[w].insert(id, *callbackPort);
+    // By the real worker count: a settings listener may run before our rebuild.
+    _nextIndex = (worker + 1) % workerCount();
+
+    try {
+        _isolates[w]->addTask(id, std::move(item));
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        logger().w(QStringLiteral("Task is not properly configured: ") + id +
+                   QStringLiteral(". Error: ") + errorText(error));
+        _completers[w].remove(id);
+        _callbackPorts[w].remove(id);
+        result.completeError(
+            std::make_exception_ptr(AppException("Task is not properly configured", error)));
+        return result;
+    }
+    armTimeout(worker, id);
+    return result;
+}
+
+void IsolateService::armTimeout(int worker, const QString& id) {
+    const auto& pending = _completers[static_cast<std::size_t>(worker)].value(id);
+    if (!pending) return;
+    auto timer = std::make_unique<QTimer>();
+    timer->setSingleShot(true);
+    timer->setInterval(_taskTimeout);
+    QObject::connect(timer.get(), &QTimer::timeout, timer.get(),
+                     [this, worker, id]() { onTimeout(worker, id); });
+    timer->start();
+    pending->timer = std::move(timer);
+}
+
+void IsolateService::onTimeout(int worker, const QString& id) {
+    const auto w = static_cast<std::size_t>(worker);
+    auto it = _completers[w].find(id);
+    if (it == _completers[w].end()) return;
+    std::shared_ptr<Pending> pending = it.value();
+    _completers[w].erase(it);
+    _callbackPorts[w].remove(id);
+    // We are inside this timer's signal.
+    if (pending->timer) pending->timer.release()->deleteLater();
+    if (pending->result.isCompleted()) return;
+
+    auto error = std::make_exception_ptr(AppException("Isolated task timeout reached"));
+    logger().w(QStringLiteral("Task timeout reached. Task id: ") + id);
+    // Its I/O is aborted on the worker; a late result is dropped.
+    _isolates[w]->cancelTask(id);
+    // The waiter resumes here and may dispose this pool: touch nothing after.
+    pending->result.completeError(error);
+}
+
+void IsolateService::handleResult(const IsolateMessage& message) {
+    const QString& address = message.address;
+    const qsizetype separator = address.indexOf(QStringLiteral("::"));
+    const QString key = separator < 0 ? address : address.left(separator);
+    bool parsed = false;
+    const int worker = address.section(u'-', 0, 0).toInt(&parsed);
+    std::shared_ptr<Pending> pending;
+    if (parsed && worker >= 0 && worker < workerCount()) {
+        pending = _completers[static_cast<std::size_t>(worker)].value(key);
+    }
+    if (!pending) {
+        logger().w(QStringLiteral("Completer for task \"") + key + QStringLiteral("\" not found"));
+        return;
+    }
+    if (pending->result.isCompleted()) return;
+    const auto w = static_cast<std::size_t>(worker);
+
+    if (!message.isFailure() && separator >= 0) {
+        // A callback value; the entries stay. The receiver may re-enter.
+        const auto port = _callbackPorts[w].find(key);
+        if (port == _callbackPorts[w].end()) return;
+        const CallbackPort target = port.value();
+        target.send(message.value);
+        return;
+    }
+
+    _completers[w].remove(key);
+    _callbackPorts[w].remove(key);
+    pending->timer.reset();
+    // The waiter resumes here and may dispose this pool: touch nothing after.
+    if (message.isFailure()) {
+        pending->result.completeError(message.error);
+    } else {
+        pending->result.complete(message.value);
+    }
+}
