@@ -1,0 +1,3 @@
+#pragma once
+
+enum class ComparatorTypeEnum { asc, desc };

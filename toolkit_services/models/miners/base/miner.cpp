@@ -1,0 +1,92 @@
+#include "toolkit_services/models/miners/base/miner.h"
+
+#include "toolkit_services/exceptions/app_exception.h"
+#include "toolkit_services/models/miners/base/miner_fields_description_mixin.h"
+#include "toolkit_services/util/ip_helper.h"
+
+Miner::Miner(QString ip, NetworkRange networkRange, MinerTypeEnum type)
+    : _ip(std::move(ip)), _type(type), _networkRange(std::move(networkRange)) {
+    _ipCode = IpHelper::intFromString(_ip);
+    // The getters read the virtual readings only when called, so building here is safe.
+    _fieldsDescriptions = MinerFieldsDescriptionMixin::applyFieldGetters(*this);
+}
+
+Miner::~Miner() = default;
+
+const MinerFieldDescription& Miner::description(MinerFieldEnum field) const {
+    const auto index = static_cast<size_t>(field);
+    if (index < _fieldsDescriptions.size() && _fieldsDescriptions[index].field() == field) {
+        return _fieldsDescriptions[index];
+    }
+    static const std::vector<MinerFieldDescription> emptyDescriptions = [] {
+        std::vector<MinerFieldDescription> all;
+        for (MinerFieldEnum f : allMinerFields()) all.push_back(MinerFieldDescription::empty(f));
+        return all;
+    }();
+    return emptyDescriptions.at(index);
+}
+
+MinerFieldDescription Miner::operator[](MinerFieldEnum field) const { return description(field); }
+
+void Miner::throwNotSupported(const QString& operation) const {
+    throw AppException(QStringLiteral("[") + _ip + QStringLiteral("]: ") + operation +
+                           QStringLiteral(" is not supported for ") + getStringValue(_type),
+                       nullptr, true);
+}
+
+bool Miner::unlocked() const { return false; }
+std::optional<QString> Miner::model() const { return std::nullopt; }
+std::optional<QString> Miner::host() const { return std::nullopt; }
+std::optional<std::chrono::seconds> Miner::uptime() const { return std::nullopt; }
+std::optional<double> Miner::hashrate() const { return std::nullopt; }
+std::optional<HrMeasureEnum> Miner::hashrateMeasure() const { return std::nullopt; }
+std::optional<QString> Miner::platform() const { return std::nullopt; }
+std::optional<QString> Miner::installType() const { return std::nullopt; }
+std::optional<QString> Miner::firmware() const { return std::nullopt; }
+std::optional<int64_t> Miner::power() const { return std::nullopt; }
+std::optional<TempRangeDto> Miner::chipTemp() const { return std::nullopt; }
+std::optional<TempRangeDto> Miner::boardTemp() const { return std::nullopt; }
+std::optional<std::vector<FanDto>> Miner::fanSpeed() const { return std::nullopt; }
+std::optional<std::vector<MinerPool>> Miner::pools() const { return std::nullopt; }
+std::optional<std::vector<ChainStateEnum>> Miner::chainState() const { return std::nullopt; }
+std::optional<MinerStateEnum> Miner::minerStatus() const { return std::nullopt; }
+std::optional<QString> Miner::minerPreset() const { return std::nullopt; }
+std::optional<MinerHotelFee> Miner::hotelFee() const { return std::nullopt; }
+std::optional<QString> Miner::topPreset() const { return std::nullopt; }
+
+// The base operations are plain functions, not coroutines: they fail at the call.
+QCoro::Task<void> Miner::updateStatisticsInfo(bool) { throwNotSupported(QStringLiteral("Statistics update")); }
+QCoro::Task<void> Miner::reboot() { throwNotSupported(QStringLiteral("Reboot")); }
+QCoro::Task<void> Miner::restart() { throwNotSupported(QStringLiteral("Restart")); }
+QCoro::Task<void> Miner::start() { throwNotSupported(QStringLiteral("Start")); }
+QCoro::Task<void> Miner::stop() { throwNotSupported(QStringLiteral("Stop")); }
+QCoro::Task<void> Miner::toggleFindMiner(bool) { throwNotSupported(QStringLiteral("Find miner")); }
+QCoro::Task<void> Miner::unlock(UnlockMethod) { throwNotSupported(QStringLiteral("Unlock")); }
+
+QCoro::Task<MinerRestartResponse> Miner::changePassword(QString, QString) {
+    throwNotSupported(QStringLiteral("Change password"));
+}
+
+QCoro::Task<MinerRestartResponse> Miner::changePools(std::vector<std::optional<MinerPool>>) {
+    throwNotSupported(QStringLiteral("Change pools"));
+}
+
+QCoro::Task<MinerRestartResponse> Miner::updateFirmware(QString, std::function<void(double)>) {
+    throwNotSupported(QStringLiteral("Update firmware"));
+}
+
+QCoro::Task<MinerRestartResponse> Miner::removeFirmware() {
+    throwNotSupported(QStringLiteral("Remove firmware"));
+}
+
+QCoro::Task<void> Miner::resetAutotuneProfiles() { throwNotSupported(QStringLiteral("Reset autotune")); }
+
+QCoro::Task<void> Miner::addApiKey(QString, QString) {
+    throwNotSupported(QStringLiteral("Api key authentication (add)"));
+}
+
+QCoro::Task<void> Miner::deleteApiKey(QString) {
+    throwNotSupported(QStringLiteral("Api key authentication (remove)"));
+}
+
+void Miner::dispose() {}

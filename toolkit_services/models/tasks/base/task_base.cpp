@@ -1,0 +1,210 @@
+#include "toolkit_services/models/tasks/base/task_base.h"
+
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#include "toolkit_services/exceptions/error_text.h"
+#include "toolkit_services/models/settings/isolate_settings.h"
+#include "toolkit_services/services/logging_service/app_logger.h"
+#include "toolkit_services/services/settings_service/settings_service.h"
+#include "toolkit_services/util/completer.h"
+
+namespace {
+
+int resolveLimit(std::optional<int> given) {
+    if (given) return *given;
+    int64_t limit = IsolateSettings::defaults().parallelTaskCount;
+    if (auto* settings = SettingsService::instance()) {
+        limit = settings->currentSettings().isolates.parallelTaskCount;
+    }
+    return static_cast<int>(std::clamp<int64_t>(limit, std::numeric_limits<int>::min(),
+                                                std::numeric_limits<int>::max()));
+}
+
+int checkedCount(int count) {
+    if (count < 0) throw std::invalid_argument("A task can not have a negative number of iterations");
+    return count;
+}
+
+// The slotTable of a bunched run. A slot is freed before the waiting run resumes.
+struct SlotTable {
+    std::vector<bool> busy;
+    int running = 0;
+    std::optional<Completer<void>> waiter;
+
+    int firstFree() const {
+        for (std::size_t i = 0; i < busy.size(); ++i) {
+            if (!busy[i]) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    void release(int slot) {
+        busy[static_cast<std::size_t>(slot)] = false;
+        --running;
+        if (waiter) {
+            Completer<void> woken = std::move(*waiter);
+            waiter.reset();
+            woken.complete();
+        }
+    }
+
+    Completer<void> nextRelease() {
+        waiter.emplace();
+        return *waiter;
+    }
+};
+
+// Holds one slot for the length of one iteration. Never throws.
+QCoro::Task<void> occupySlot(QCoro::Task<void> iteration, std::shared_ptr<SlotTable> slotTable, int slot) {
+    try {
+        co_await iteration;
+    } catch (...) {
+        // An iteration records its own errors; nothing may escape a slot.
+    }
+    slotTable->release(slot);
+}
+
+}  // namespace
+
+TaskBase::TaskBase(QString name, int priority, int iterationsCount,
+                   std::optional<int> parallelExecutionsLimit)
+    : _name(std::move(name)),
+      _priority(priority),
+      _createdAt(Clock::now()),
+      _iterationsCount(checkedCount(iterationsCount)),
+      _parallelExecutionsLimit(resolveLimit(parallelExecutionsLimit)) {}
+
+TaskBase::~TaskBase() = default;
+
+void TaskBase::announce() {
+    if (_announced) return;
+    _announced = true;
+    onAnnounce();
+}
+
+TaskState TaskBase::status() const {
+    if (!_started) return TaskState::notStarted;
+    if (!_finished) return TaskState::processing;
+    return TaskState::completed;
+}
+
+void TaskBase::setStarted(TimePoint time) {
+    _started = time;
+    _progress.add(0.0);
+}
+
+void TaskBase::setFinished(TimePoint time) {
+    _finished = time;
+    _progress.add(1.0);
+}
+
+std::chrono::microseconds TaskBase::duration() const {
+    if (!_started || !_finished) return std::chrono::microseconds(0);
+    return std::chrono::duration_cast<std::chrono::microseconds>(*_finished - *_started);
+}
+
+std::exception_ptr TaskBase::iterationError(int index) const {
+    auto it = _iterationErrors.find(index);
+    return it == _iterationErrors.end() ? nullptr : it->second;
+}
+
+std::optional<QString> TaskBase::iterationErrorText(int index) const {
+    auto error = iterationError(index);
+    if (!error) return std::nullopt;
+    return errorText(error);
+}
+
+void TaskBase::abort() {
+    if (_cancelToken->isCancelled()) return;
+    // The times are set before the waiting start() resumes, so its caller
+    // already sees the task completed.
+    setFinished(Clock::now());
+    logInfo(QStringLiteral("aborted (duration: ") + formatDuration(duration()) + QStringLiteral(")"));
+    _cancelToken->cancel();
+}
+
+void TaskBase::dispose() { _progress.close(); }
+
+QString TaskBase::formatDuration(std::chrono::microseconds duration) {
+    const bool negative = duration.count() < 0;
+    // Unsigned arithmetic keeps the most negative value representable.
+    const uint64_t total = negative ? uint64_t(0) - static_cast<uint64_t>(duration.count())
+                                    : static_cast<uint64_t>(duration.count());
+    const uint64_t micros = total % 1000000;
+    const uint64_t seconds = (total / 1000000) % 60;
+    const uint64_t minutes = (total / 60000000) % 60;
+    const uint64_t hours = total / 3600000000ULL;
+    return QStringLiteral("%1%2:%3:%4.%5")
+        .arg(negative ? QStringLiteral("-") : QString())
+        .arg(hours)
+        .arg(minutes, 2, 10, QLatin1Char('0'))
+        .arg(seconds, 2, 10, QLatin1Char('0'))
+        .arg(micros, 6, 10, QLatin1Char('0'));
+}
+
+void TaskBase::claimStart() {
+    if (_startClaimed) throw std::logic_error("A task can be started only once");
+    _startClaimed = true;
+}
+
+void TaskBase::beginIteration() {
+    if (!_started) setStarted(Clock::now());
+}
+
+void TaskBase::recordIterationError(int index, std::exception_ptr error) {
+    _iterationErrors.insert_or_assign(index, std::move(error));
+}
+
+void TaskBase::endIteration() {
+    ++_completedIterations;
+    if (_iterationsCount != 0) {
+        _progress.add(static_cast<double>(_completedIterations) / _iterationsCount);
+    }
+    if (_completedIterations == _iterationsCount) {
+        setFinished(Clock::now());
+        _progress.add(1.0);
+        if (_iterationsCount > 0) {
+            logInfo(QStringLiteral("completed (duration: ") + formatDuration(duration()) +
+                    QStringLiteral(")"));
+        }
+    }
+}
+
+void TaskBase::completeWithoutIterations() {
+    const auto now = Clock::now();
+    setStarted(now);
+    setFinished(now);
+    _progress.add(1.0);
+    logInfo(QStringLiteral("completed with no iterations (duration: ") + formatDuration(duration()) +
+            QStringLiteral(")"));
+}
+
+QCoro::Task<void> TaskBase::runIterations(std::function<QCoro::Task<void>(int)> launch) {
+    auto self = shared_from_this();
+    const int count = _iterationsCount;
+    const int limit = _parallelExecutionsLimit < 1 ? count : std::min(_parallelExecutionsLimit, count);
+    auto slotTable = std::make_shared<SlotTable>();
+    slotTable->busy.assign(static_cast<std::size_t>(std::max(limit, 1)), false);
+
+    for (int index = 0; index < count; ++index) {
+        int slot = slotTable->firstFree();
+        while (slot < 0) {
+            co_await slotTable->nextRelease().future();
+            slot = slotTable->firstFree();
+        }
+        QCoro::Task<void> iteration = launch(index);
+        slotTable->busy[static_cast<std::size_t>(slot)] = true;
+        ++slotTable->running;
+        // Detached when still running: it keeps the slotTable alive and frees its slot at its end.
+        occupySlot(std::move(iteration), slotTable, slot);
+    }
+    while (slotTable->running > 0) {
+        co_await slotTable->nextRelease().future();
+    }
+}
+
+void TaskBase::logInfo(const QString& message) const {
+    AppLogger(LoggerNamesEnum::tasks).i(message, {_name});
+}
