@@ -1,0 +1,133 @@
+#include <gtest/gtest.h>
+
+#include <QCoroTask>
+
+#include <memory>
+#include <optional>
+
+#include "tests/support/test_support.h"
+#include "tests/toolkit_services/http_client/loopback_peers.h"
+#include "toolkit_services/repositories/base/tcp_connection.h"
+#include "toolkit_services/util/cancel_signal.h"
+#include "tools/device_simulator/device_simulator.h"
+#include "tools/device_simulator/scripted_family.h"
+
+using namespace std::chrono_literals;
+using device_simulator::DeviceSimulator;
+using device_simulator::FaultRule;
+using device_simulator::ScriptedFamily;
+using device_simulator::TcpReply;
+using Json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr auto kCallBound = 10s;
+
+std::shared_ptr<device_simulator::SimulatedDevice> tcpDevice(DeviceSimulator& sim, ScriptedFamily::TcpHandler handler) {
+    auto dev = sim.addDevice(QStringLiteral("scripted"),
+                             {{"ports", Json::array({{{"role", "api"}, {"port", 0}, {"protocol", "tcp"}}})}});
+    dev->withFamily([&](device_simulator::DeviceFamily& f) {
+        static_cast<ScriptedFamily&>(f).setTcpHandler(std::move(handler));
+    });
+    return dev;
+}
+
+TcpExchangeOptions slowOptions() {
+    TcpExchangeOptions o;
+    o.connectTimeout = o.sendTimeout = o.receiveTimeout = 60s;  // a wait-out breaks the call bound
+    return o;
+}
+
+TcpConnectionException exchangeFailure(const QString& host, quint16 port, TcpExchangeOptions options,
+                                       std::shared_ptr<CancelSignal> cancel = nullptr) {
+    try {
+        test_support::runTask(TcpConnection::exchange(host, port, R"({"command":"stats"})", options, cancel), kCallBound);
+    } catch (const TcpConnectionException& e) {
+        return e;
+    }
+    ADD_FAILURE() << "the exchange did not fail";
+    return TcpConnectionException(TcpConnectionException::other, QStringLiteral("no failure"));
+}
+
+}  // namespace
+
+TEST(TcpConnection, ExchangeSendsExactBytesAndReadsUntilThePeerCloses) {
+    DeviceSimulator sim;
+    const QByteArray reply = QByteArray(R"({"STATUS":[{"STATUS":"S"}],"STATS":[]})") + '\0';
+    const auto dev = tcpDevice(sim, [reply](const QString&, const QByteArray&) { return TcpReply{reply, true}; });
+    const QByteArray got = test_support::runTask(
+        TcpConnection::exchange(dev->addressText(), dev->port(QStringLiteral("api")), R"({"command":"stats"})",
+                                slowOptions()),
+        kCallBound);
+    EXPECT_EQ(got, reply);
+    const auto log = dev->log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].body, R"({"command":"stats"})");  // no newline, no NUL
+}
+
+TEST(TcpConnection, FailuresHaveTheirKind) {
+    DeviceSimulator sim;
+    const auto big = tcpDevice(sim, [](const QString&, const QByteArray&) {
+        return TcpReply{QByteArray(3 * 1024 * 1024, 'x'), true};
+    });
+    const auto neverCloses = tcpDevice(sim, [](const QString&, const QByteArray&) { return TcpReply{"{}", false}; });
+    const auto silent = tcpDevice(sim, {});
+    silent->addFault(FaultRule::make(FaultRule::silent));
+    const auto resets = tcpDevice(sim, {});
+    resets->addFault(FaultRule::make(FaultRule::closeWithoutReply));
+    loopback_peers::BlackHoleListener blackHole;
+    const auto refused = loopback_peers::refusingEndpoint();
+
+    struct Case {
+        const char* name;
+        QString host;
+        quint16 port;
+        TcpExchangeOptions options;
+        TcpConnectionException::Kind kind;
+    };
+    auto with = [](auto change) {
+        TcpExchangeOptions o = slowOptions();
+        change(o);
+        return o;
+    };
+    const std::vector<Case> cases = {
+        {"refused", refused.address.toString(), refused.port, slowOptions(), TcpConnectionException::connectionRefused},
+        {"black hole", blackHole.endpoint().address.toString(), blackHole.endpoint().port,
+         with([](auto& o) { o.connectTimeout = 200ms; }), TcpConnectionException::connectTimeout},
+        {"silent", silent->addressText(), silent->port(QStringLiteral("api")),
+         with([](auto& o) { o.receiveTimeout = 200ms; }), TcpConnectionException::receiveTimeout},
+        {"answers but never closes", neverCloses->addressText(), neverCloses->port(QStringLiteral("api")),
+         with([](auto& o) { o.receiveTimeout = 200ms; }), TcpConnectionException::receiveTimeout},
+        {"too large", big->addressText(), big->port(QStringLiteral("api")),
+         with([](auto& o) { o.maxBytes = 1024 * 1024; }), TcpConnectionException::tooLarge},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(exchangeFailure(c.host, c.port, c.options).kind(), c.kind);
+    }
+    // A peer that closes without a word gives an empty reply, not a failure.
+    EXPECT_EQ(test_support::runTask(TcpConnection::exchange(resets->addressText(), resets->port(QStringLiteral("api")),
+                                                            "{}", slowOptions()),
+                                    kCallBound),
+              QByteArray());
+}
+
+TEST(TcpConnection, CancelAbortsAWaitingRead) {
+    DeviceSimulator sim;
+    const auto silent = tcpDevice(sim, {});
+    silent->addFault(FaultRule::make(FaultRule::silent));
+    auto cancel = CancelSignal::create();
+    std::optional<TcpConnectionException::Kind> kind;
+    auto task = [](QString host, quint16 port, std::shared_ptr<CancelSignal> cancel,
+                   std::optional<TcpConnectionException::Kind>& out) -> QCoro::Task<void> {
+        try {
+            co_await TcpConnection::exchange(host, port, "{}", slowOptions(), cancel);
+        } catch (const TcpConnectionException& e) {
+            out = e.kind();
+        }
+    }(silent->addressText(), silent->port(QStringLiteral("api")), cancel, kind);
+    ASSERT_TRUE(test_support::spinUntil([&] { return !silent->log().empty(); }, kCallBound));
+    cancel->cancel();
+    ASSERT_TRUE(test_support::spinUntil([&] { return kind.has_value(); }, kCallBound));
+    EXPECT_EQ(*kind, TcpConnectionException::cancelled);
+}

@@ -1,0 +1,386 @@
+#include "tests/toolkit_services/quorrel_driver/quorrel_driver_test_support.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "toolkit_services/repositories/quorrel/quorrel_api_exception.h"
+
+namespace quorrel_test {
+
+TEST_F(QuorrelDriverTest, UnlockByPasswordTakesATokenThenChecksStatusAndReadsSettings) {
+    auto device = addDevice();
+    auto miner = minerFor(device->ip());
+    run(miner->unlock(UnlockMethod::passwordMethod("brisk")));
+    EXPECT_TRUE(miner->unlocked());
+    EXPECT_TRUE(miner->unlockAttempted);
+    ASSERT_TRUE(miner->authHeader());
+    EXPECT_EQ(miner->authHeader()->header.first, "Authorization");
+
+    const auto log = device->log();
+    ASSERT_EQ(log.size(), 5u);
+    EXPECT_EQ(log[0].method + ' ' + log[0].path, "POST /api/v1/unlock");
+    EXPECT_EQ(log[0].body, R"({"pw":"brisk"})");
+    EXPECT_TRUE(log[0].header("authorization").isEmpty());
+    std::multiset<std::string> checks = {(log[1].method + ' ' + log[1].path).toStdString(),
+                                         (log[2].method + ' ' + log[2].path).toStdString()};
+    EXPECT_EQ(checks, (std::multiset<std::string>{"GET /api/v1/summary", "GET /api/v1/status"}));
+    EXPECT_EQ(log[3].path, "/api/v1/settings");
+    EXPECT_EQ(log[4].path, "/api/v1/layout");
+    for (std::size_t i = 1; i < log.size(); ++i) {
+        EXPECT_EQ(QString::fromUtf8(log[i].header("authorization")), miner->authHeader()->header.second);
+        EXPECT_TRUE(log[i].header("authorization").startsWith("Bearer "));
+    }
+}
+
+TEST_F(QuorrelDriverTest, UnlockByApiKeyMakesNoRequestOfItsOwn) {
+    auto device = addDevice({{"api_keys", {"k-1"}}});
+    auto miner = minerFor(device->ip());
+    run(miner->unlock(UnlockMethod{UnlockTypeEnum::apiKey, QStringLiteral("k-1"), std::nullopt}));
+    EXPECT_TRUE(miner->unlocked());
+    const auto log = device->log();
+    ASSERT_FALSE(log.empty());
+    for (const auto& entry : log) {
+        EXPECT_NE(entry.path, "/api/v1/unlock");
+        EXPECT_EQ(entry.header("x-api-key"), "k-1");
+    }
+    EXPECT_TRUE(miner->settings());
+}
+
+TEST_F(QuorrelDriverTest, UnlockFailures) {
+    struct Case {
+        const char* name;
+        ordered_json config;
+        UnlockMethod method;
+        const char* error;
+        const char* inner;  // nullptr: no inner error expected
+        bool requests;
+    };
+    const std::vector<Case> cases = {
+        {"wrong password", ordered_json::object(), UnlockMethod::passwordMethod("nope"), "Miner was not unlocked",
+         "Unauthorized - Wrong password", true},
+        {"answer without a token", {{"unlock_response", ordered_json::object()}}, UnlockMethod::passwordMethod("brisk"),
+         "Miner was not unlocked", "Unknown error", true},
+        {"key the device does not know", ordered_json::object(),
+         UnlockMethod{UnlockTypeEnum::apiKey, QStringLiteral("k-x"), std::nullopt}, "Miner was not unlocked", "",
+         true},
+        {"empty api key", ordered_json::object(), UnlockMethod{UnlockTypeEnum::apiKey, QString(), std::nullopt},
+         "Not supported unlock type", "", false},
+        {"login and password", ordered_json::object(), UnlockMethod::loginPassword("root", "brisk"),
+         "Not supported unlock type", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = addDevice(c.config);
+        auto miner = minerFor(device->ip());
+        const auto failure = failureOf(miner->unlock(c.method));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(errorText(failure), c.error);
+        EXPECT_EQ(innerText(failure), c.inner);
+        EXPECT_FALSE(miner->unlocked());
+        EXPECT_EQ(device->log().empty(), !c.requests);
+        if (c.method.type == UnlockTypeEnum::password) EXPECT_FALSE(miner->authHeader());
+        sim.removeDevice(device->name());
+    }
+}
+
+TEST_F(QuorrelDriverTest, UnlockSucceedsOnAnOpenDeviceDespiteARefusedToken) {
+    auto device = addDevice({{"status_unlocked", true}});
+    auto miner = minerFor(device->ip());
+    EXPECT_FALSE(failureOf(miner->unlock(UnlockMethod::passwordMethod("wrong"))));
+    EXPECT_TRUE(miner->unlocked());
+    EXPECT_FALSE(miner->authHeader());
+}
+
+TEST_F(QuorrelDriverTest, CommandsPostTheirEndpointWithTheToken) {
+    auto device = addDevice({{"api_keys", {"old-key"}}});
+    auto miner = minerFor(device->ip());
+    run(miner->unlock(UnlockMethod::passwordMethod("brisk")));
+    struct Command {
+        const char* name;
+        std::function<QCoro::Task<void>(Quorrel&)> run;
+        const char* path;
+        const char* body;
+    };
+    const std::vector<Command> commands = {
+        {"reboot", [](Quorrel& m) { return m.reboot(); }, "/api/v1/system/reboot", ""},
+        {"restart", [](Quorrel& m) { return m.restart(); }, "/api/v1/mining/restart", ""},
+        {"stop", [](Quorrel& m) { return m.stop(); }, "/api/v1/mining/stop", ""},
+        {"start", [](Quorrel& m) { return m.start(); }, "/api/v1/mining/start", ""},
+        {"find miner on", [](Quorrel& m) { return m.toggleFindMiner(true); }, "/api/v1/find-miner", R"({"on":true})"},
+        {"find miner off", [](Quorrel& m) { return m.toggleFindMiner(false); }, "/api/v1/find-miner",
+         R"({"on":false})"},
+        {"reset autotune", [](Quorrel& m) { return m.resetAutotuneProfiles(); }, "/api/v1/autotune/reset-all",
+         R"({"restart":true})"},
+        {"add api key", [](Quorrel& m) { return m.addApiKey("new-key", "ops"); }, "/api/v1/apikeys",
+         R"({"description":"ops","key":"new-key"})"},
+        {"delete api key", [](Quorrel& m) { return m.deleteApiKey("old-key"); }, "/api/v1/apikeys/delete",
+         R"({"key":"old-key"})"},
+    };
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.name);
+        device->clearLog();
+        run(c.run(*miner));
+        const auto log = device->log();
+        ASSERT_EQ(log.size(), 1u);
+        EXPECT_EQ(log[0].method, "POST");
+        EXPECT_EQ(log[0].path, c.path);
+        EXPECT_EQ(log[0].body, c.body);
+        EXPECT_EQ(QString::fromUtf8(log[0].header("authorization")), miner->authHeader()->header.second);
+    }
+    const auto state = device->state();
+    EXPECT_EQ(state["api_keys"], ordered_json::array({"new-key"}));
+    EXPECT_EQ(state["counters"]["reboot"], 1);
+
+    device->clearLog();
+    EXPECT_EQ(run(miner->removeFirmware()), MinerRestartResponse::withReboot());
+    EXPECT_EQ(requests(*device), (std::vector<std::string>{"POST /api/v1/firmware/remove"}));
+    const auto saved = run(miner->updateSettings({{"network", {{"hostname", "h2"}}}}));
+    EXPECT_EQ(saved, MinerRestartResponse(false, true));  // the device's answer
+    EXPECT_EQ(device->log().back().body, R"({"network":{"hostname":"h2"}})");
+}
+
+TEST_F(QuorrelDriverTest, ApiExceptionMessageRules) {
+    struct Case {
+        int status;
+        const char* contentType;
+        const char* body;
+        const char* message;
+    };
+    const std::vector<Case> cases = {
+        {401, "application/json", R"({"err":"Token expired"})", "Unauthorized - Token expired"},
+        {403, "application/json", R"({"err":"Forbidden here"})", "Unauthorized - Forbidden here"},
+        {401, "application/json; charset=utf-8", R"({"err":"Token expired"})",
+         R"(Unauthorized - [401]: {"err":"Token expired"})"},
+        {401, "application/json", R"({"err":null})", R"(Unauthorized - [401]: {"err":null})"},
+        {500, "text/plain", "flash busy", "[500]: flash busy"},
+        {404, "text/plain", "", "[404]: Not Found"},
+    };
+    auto device = addDevice();
+    auto miner = minerFor(device->ip());
+    run(miner->unlock(UnlockMethod::passwordMethod("brisk")));
+    const QString token = miner->authHeader()->header.second;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        auto rule = fault(FaultRule::errorStatus, "POST", "/api/v1/system/reboot");
+        rule.status = c.status;
+        rule.contentType = c.contentType;
+        rule.body = c.body;
+        device->setFaults({rule});
+        const auto failure = failureOf(miner->reboot());
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(errorText(failure), c.message);
+        EXPECT_FALSE(errorText(failure).contains(token));
+        try {
+            std::rethrow_exception(failure);
+        } catch (const QuorrelApiException&) {
+        } catch (...) {
+            ADD_FAILURE() << "not a QuorrelApiException";
+        }
+    }
+
+    // A 200 that does not fit the record, and a refused connection.
+    device->setFaults({[] {
+        auto rule = fault(FaultRule::malformed, "POST", "/api/v1/firmware/remove");
+        rule.body = R"({"after": 1.5})";
+        return rule;
+    }()});
+    EXPECT_EQ(errorText(failureOf(miner->removeFirmware())), "Unknown error");
+    device->configure({{"unlock_response", {{"tok", "t"}}}});
+    EXPECT_EQ(errorText(failureOf(miner->repository().unlock("brisk"))), "Unknown error");
+    const QString ip = device->ip();
+    sim.removeDevice(device->name());
+    const auto refused = failureOf(minerFor(ip)->reboot());
+    ASSERT_TRUE(refused);
+    EXPECT_NE(errorText(refused), "Unknown error");
+    EXPECT_FALSE(errorText(refused).isEmpty());
+}
+
+TEST_F(QuorrelDriverTest, ChangePasswordSendsOnlyThePasswordThenUnlocksWithTheNewOne) {
+    auto device = addDevice();
+    auto miner = minerFor(device->ip());
+    run(miner->unlock(UnlockMethod::passwordMethod("brisk")));
+    device->clearLog();
+    EXPECT_EQ(run(miner->changePassword("brisk", "n3w")), MinerRestartResponse::none());
+    const auto log = device->log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0].path, "/api/v1/settings");
+    EXPECT_EQ(log[0].body, R"({"layout":null,"miner":null,"network":null,"password":{"current":"brisk","pw":"n3w"},)"
+                           R"("regional":null,"ssh":null,"ui":null})");
+    EXPECT_EQ(log[1].path, "/api/v1/unlock");
+    EXPECT_EQ(log[1].body, R"({"pw":"n3w"})");
+    EXPECT_TRUE(miner->unlocked());
+
+    // The device refuses a wrong current password.
+    EXPECT_EQ(errorText(failureOf(miner->changePassword("brisk", "x"))), "Unauthorized - Wrong current password");
+}
+
+TEST_F(QuorrelDriverTest, ChangePoolsKeepsTheDevicePoolsOfUnchangedSlots) {
+    const MinerPool a{"stratum+tcp://a.invalid:3333", "wa", "pa"};
+    const char* twoPools = R"([{"url":"u1","user":"w1","pass":"p1"},{"url":"u2","user":"w2","pass":"p2"}])";
+    struct Case {
+        const char* name;
+        bool unlockFirst;  // else: the settings are not held yet and are read first
+        std::vector<std::optional<MinerPool>> pools;
+        const char* sentPools;
+    };
+    const std::vector<Case> cases = {
+        {"held settings with two pools", true, {a, std::nullopt, std::nullopt},
+         R"([{"pass":"pa","url":"stratum+tcp://a.invalid:3333","user":"wa"},{"pass":"p2","url":"u2","user":"w2"},)"
+         R"({"pass":"","url":"","user":""}])"},
+        {"settings read first", false, {std::nullopt, a, MinerPool::empty()},
+         R"([{"pass":"p1","url":"u1","user":"w1"},{"pass":"pa","url":"stratum+tcp://a.invalid:3333","user":"wa"},)"
+         R"({"pass":"","url":"","user":""}])"},
+        {"every slot given needs no settings", false, {a},
+         R"([{"pass":"pa","url":"stratum+tcp://a.invalid:3333","user":"wa"}])"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = addDevice({{"open", true},
+                                 {"records", {{"settings", {{"miner", {{"pools", ordered_json::parse(twoPools)}}}}}}}});
+        auto miner = minerFor(device->ip());
+        if (c.unlockFirst) run(miner->unlock(UnlockMethod::passwordMethod("brisk")));
+        device->clearLog();
+        EXPECT_EQ(run(miner->changePools(c.pools)), MinerRestartResponse(false, true));
+        const auto log = device->log();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back().path, "/api/v1/settings");
+        EXPECT_EQ(log.back().method, "POST");
+        const auto body = ordered_json::parse(log.back().body.toStdString());
+        EXPECT_EQ(body["miner"]["pools"].dump(), c.sentPools);
+        EXPECT_TRUE(body["password"].is_null());
+        EXPECT_EQ(body["miner"].size(), 6u);
+        sim.removeDevice(device->name());
+    }
+}
+
+TEST_F(QuorrelDriverTest, ChangePoolsFailsInsteadOfWipingWhenTheSettingsCannotBeRead) {
+    auto device = addDevice({{"open", true}});
+    device->addFault(fault(FaultRule::errorStatus, "GET", "/api/v1/settings"));
+    auto miner = minerFor(device->ip());
+    const auto failure = failureOf(miner->changePools({MinerPool{"u", "w", "p"}, std::nullopt, std::nullopt}));
+    EXPECT_EQ(errorText(failure), "Can not change pools. Initial miner configuration is not received");
+    EXPECT_EQ(requests(*device), (std::vector<std::string>{"GET /api/v1/settings"}));
+}
+
+TEST_F(QuorrelDriverTest, FirmwareUploadReportsOrderedProgressAndReleasesTheCallback) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath("fw.tar.gz");
+    QByteArray content(3 * 1024 * 1024, '\0');
+    for (int i = 0; i < content.size(); ++i) content[i] = static_cast<char>(i * 7);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    auto device = addDevice();
+    auto miner = minerFor(device->ip());
+    run(miner->unlock(UnlockMethod::passwordMethod("brisk")));
+
+    auto probe = std::make_shared<int>(0);  // held by the progress function only while the upload runs
+    std::vector<double> progress;
+    std::function<void(double)> onProgress = [probe, &progress](double fraction) { progress.push_back(fraction); };
+    EXPECT_EQ(run(miner->updateFirmware(path, onProgress)), MinerRestartResponse::withReboot());
+    ASSERT_FALSE(progress.empty());
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_GE(progress.front(), 0.0);
+    EXPECT_DOUBLE_EQ(progress.back(), 1.0);
+    const auto firmware = device->state()["firmware"];
+    EXPECT_EQ(firmware["filename"], "fw.tar.gz");
+    EXPECT_EQ(firmware["sha256"], QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex().toStdString());
+    EXPECT_EQ(firmware["keep_settings"], true);
+    EXPECT_TRUE(device->log().back().header("authorization").startsWith("Bearer "));
+
+    // Failed upload: the error is raised and the callback is released too.
+    auto rule = fault(FaultRule::errorStatus, "POST", "/api/v1/firmware/update");
+    rule.body = "flash failed";
+    device->setFaults({rule});
+    progress.clear();
+    EXPECT_EQ(errorText(failureOf(miner->updateFirmware(path, onProgress))), "[500]: flash failed");
+    EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
+    EXPECT_EQ(errorText(failureOf(miner->updateFirmware(dir.filePath("missing.bin"), onProgress))),
+              "Can not read firmware file: " + dir.filePath("missing.bin"));
+    const auto count = progress.size();
+    onProgress = nullptr;
+    test_support::spinFor(20ms);
+    EXPECT_EQ(probe.use_count(), 1);  // no copy left behind by any upload
+    EXPECT_EQ(progress.size(), count);
+}
+
+TEST_F(QuorrelDriverTest, TimeoutsResolveFieldByFieldAndFollowSettingsChanges) {
+    NetworkTimeoutSettings range;
+    range.receive = 20;
+    NetworkTimeoutSettings app;
+    app.send = 60;
+    SettingsService::instance()->saveSettings(AppSettings::defaults().copyWith(app));
+    auto withRange = minerFor("127.0.0.2", range);
+    auto withoutRange = minerFor("127.0.0.3");
+
+    using ms = std::chrono::milliseconds;
+    struct Expect {
+        std::shared_ptr<Quorrel> miner;
+        ms connect, send, receive, longer;
+    };
+    auto check = [](const std::vector<Expect>& table) {
+        for (const auto& e : table) {
+            SCOPED_TRACE(e.miner->ip().toStdString());
+            const auto& repository = e.miner->repository();
+            EXPECT_EQ(repository.connectTimeout(), e.connect);
+            EXPECT_EQ(repository.sendTimeout(), e.send);
+            EXPECT_EQ(repository.receiveTimeout(), e.receive);
+            EXPECT_EQ(repository.longTimeout(), e.longer);
+            const auto& options = repository.client().options();
+            EXPECT_EQ(options.connectTimeout, e.connect);
+            EXPECT_EQ(options.sendTimeout, e.send);
+            EXPECT_EQ(options.receiveTimeout, e.receive);
+        }
+    };
+    check({{withRange, ms(30000), ms(60000), ms(20000), ms(500000)},
+           {withoutRange, ms(30000), ms(60000), ms(15000), ms(500000)}});
+
+    NetworkTimeoutSettings changed;
+    changed.updateConnection = 3;
+    changed.send = 61;
+    changed.receive = 7.0009;
+    changed.sendFile = 9;
+    SettingsService::instance()->saveSettings(AppSettings::defaults().copyWith(changed));
+    check({{withRange, ms(3000), ms(61000), ms(20000), ms(9000)},
+           {withoutRange, ms(3000), ms(61000), ms(7000), ms(9000)}});
+
+    withoutRange->dispose();
+    SettingsService::instance()->saveSettings(AppSettings::defaults());
+    check({{withRange, ms(30000), ms(120000), ms(20000), ms(500000)},
+           {withoutRange, ms(3000), ms(61000), ms(7000), ms(9000)}});
+    EXPECT_EQ(withRange->repository().client().options().baseUrl, "http://127.0.0.2/api/v1");
+}
+
+}  // namespace quorrel_test
+
+namespace quorrel_test {
+
+TEST_F(QuorrelDriverTest, WorkerTimeoutIsThePoolsErrorAndReadsTurnItIntoNoRecord) {
+    auto device = addDevice();
+    device->addFault(fault(FaultRule::silent, {}, {}));
+    auto miner = minerFor(device->ip());  // the client's own timeouts are far longer
+    SettingsService::instance()->saveSettings(
+        AppSettings::defaults().copyWith(std::nullopt, std::nullopt, IsolateSettings::defaults().copyWith(std::nullopt, 0.3)));
+    const auto failure = failureOf(miner->reboot());
+    run(miner->updateStatisticsInfo(true));
+    SettingsService::instance()->saveSettings(AppSettings::defaults());
+
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(errorText(failure), "Isolated task timeout reached");
+    bool deviceError = false;
+    try {
+        std::rethrow_exception(failure);
+    } catch (const QuorrelApiException&) {
+        deviceError = true;
+    } catch (...) {
+    }
+    EXPECT_FALSE(deviceError);
+    EXPECT_EQ(miner->failedUpdates, 1);
+    EXPECT_FALSE(miner->model());
+}
+
+}  // namespace quorrel_test

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <nlohmann/json.hpp>
+
+#include "tools/device_simulator/device_simulator.h"
+
+using device_simulator::DeviceSimulator;
+using device_simulator::FaultRule;
+using nlohmann::ordered_json;
+
+namespace {
+
+struct Outcome {
+    int exitCode = -1;
+    ordered_json json;
+};
+
+// Runs minerctl to its end; the simulator answers from its own thread.
+Outcome minerctl(const QStringList& arguments) {
+    QProcess process;
+    process.start(QStringLiteral(MINERCTL_PATH), arguments);
+    EXPECT_TRUE(process.waitForFinished(30000)) << "minerctl did not end";
+    Outcome out;
+    out.exitCode = process.exitCode();
+    const QByteArray stdoutText = process.readAllStandardOutput();
+    EXPECT_EQ(stdoutText.count('\n'), 1) << stdoutText.toStdString();
+    out.json = ordered_json::parse(stdoutText.toStdString(), nullptr, false);
+    EXPECT_FALSE(out.json.is_discarded()) << stdoutText.toStdString();
+    return out;
+}
+
+std::vector<std::string> requests(const device_simulator::SimulatedDevice& device) {
+    std::vector<std::string> out;
+    for (const auto& entry : device.log()) out.push_back((entry.method + ' ' + entry.path).toStdString());
+    return out;
+}
+
+}  // namespace
+
+TEST(MinerctlTest, ReadFullPrintsTheServedReadings) {
+    DeviceSimulator sim;
+    auto device = sim.addDevice(QStringLiteral("quorrel"));
+    const auto out = minerctl({"quorrel", device->ip(), "read-full"});
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(out.json["ok"], true);
+    EXPECT_TRUE(out.json["error"].is_null());
+    EXPECT_EQ(out.json["failedUpdates"], 0);
+    EXPECT_EQ(out.json["unlockAttempted"], false);
+    const auto& r = out.json["readings"];
+    EXPECT_EQ(r["model"], "Antminer S19j Pro");
+    EXPECT_EQ(r["firmware"], "2024.06.1");
+    EXPECT_EQ(r["hashrate"], 104.0);
+    EXPECT_EQ(r["hashrateMeasure"], "TH/s");
+    EXPECT_EQ(r["power"], 3050);
+    EXPECT_EQ(r["unlocked"], false);
+    EXPECT_EQ(r.size(), 19u);
+}
+
+TEST(MinerctlTest, OperationsRunInOrderWithTheTokenOfTheUnlock) {
+    DeviceSimulator sim;
+    auto device = sim.addDevice(QStringLiteral("quorrel"));
+    const auto out = minerctl({"quorrel", device->ip(), "unlock", "brisk", "--", "reboot"});
+    EXPECT_EQ(out.exitCode, 0);
+    EXPECT_EQ(out.json["ok"], true);
+    EXPECT_EQ(out.json["unlockAttempted"], true);
+    EXPECT_EQ(out.json["readings"]["unlocked"], true);
+    EXPECT_EQ(out.json["readings"]["host"], "quorrel-sim");
+
+    const auto log = device->log();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log.front().path, "/api/v1/unlock");
+    EXPECT_EQ(log.back().method + ' ' + log.back().path, "POST /api/v1/system/reboot");
+    EXPECT_TRUE(log.back().header("authorization").startsWith("Bearer "));
+    EXPECT_EQ(device->state()["counters"]["reboot"], 1);
+}
+
+TEST(MinerctlTest, ApiKeyUnlockAndPoolSlots) {
+    DeviceSimulator sim;
+    auto device = sim.addDevice(QStringLiteral("quorrel"), {{"api_keys", {"k-1"}}});
+    const auto out = minerctl({"quorrel", device->ip(), "unlock", "--api-key", "k-1", "--", "change-pools",
+                               "stratum+tcp://n.invalid:3333,w,p,with,commas", "-", "clear"});
+    EXPECT_EQ(out.json["ok"], true) << out.json.dump();
+    EXPECT_EQ(out.json["result"], (ordered_json{{"rebootRequired", false}, {"restartRequired", true}}));
+    const auto log = device->log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back().header("x-api-key"), "k-1");
+    const auto body = ordered_json::parse(log.back().body.toStdString());
+    EXPECT_EQ(body["miner"]["pools"].dump(),
+              R"([{"pass":"p,with,commas","url":"stratum+tcp://n.invalid:3333","user":"w"},)"
+              R"({"pass":"x","url":"stratum+tcp://backup.invalid:3333","user":"worker.2"},)"
+              R"({"pass":"","url":"","user":""}])");
+    // Pool passwords are not printed.
+    EXPECT_EQ(out.json.dump().find("p,with,commas"), std::string::npos);
+}
+
+TEST(MinerctlTest, FailuresAreReportedInTheObject) {
+    DeviceSimulator sim;
+    auto device = sim.addDevice(QStringLiteral("quorrel"));
+    device->addFault([] {
+        FaultRule rule;
+        rule.kind = FaultRule::silent;
+        rule.path = QStringLiteral("/api/v1/summary");
+        return rule;
+    }());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString settings = dir.filePath("settings.json");
+    {
+        QFile file(settings);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"timeouts": {"receive": 0.3}})");
+    }
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int exitCode;
+        bool ok;
+        const char* error;  // nullptr: any text
+    };
+    const std::vector<Case> cases = {
+        {"silent summary: a failed refresh, not an error", {"read"}, 0, true, nullptr},
+        {"a command without an unlock", {"stop"}, 1, false, "Unauthorized - Unauthorized"},
+        {"the chain stops at the first failure", {"unlock", "wrong", "--", "reboot"}, 1, false,
+         "Miner was not unlocked"},
+        {"unknown operation", {"jump"}, 2, false, "unknown operation: jump"},
+        {"unreadable settings file", {"read", "--settings", dir.filePath("none.json")}, 2, false, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        device->clearLog();
+        QStringList arguments = QStringList{"quorrel", device->ip()} + c.arguments;
+        if (!arguments.contains("--settings")) arguments << "--settings" << settings;
+        const auto out = minerctl(arguments);
+        EXPECT_EQ(out.exitCode, c.exitCode);
+        EXPECT_EQ(out.json["ok"], c.ok);
+        if (c.ok) {
+            EXPECT_TRUE(out.json["error"].is_null());
+        } else if (c.error) {
+            EXPECT_EQ(out.json["error"], c.error);
+        } else {
+            EXPECT_TRUE(out.json["error"].is_string());
+        }
+    }
+    // The silent read counted as a failed refresh.
+    device->clearLog();
+    const auto read = minerctl({"quorrel", device->ip(), "read", "--settings", settings});
+    EXPECT_EQ(read.json["failedUpdates"], 1);
+    EXPECT_TRUE(read.json["readings"]["model"].is_null());
+    EXPECT_EQ(requests(*device), (std::vector<std::string>{"GET /api/v1/summary"}));
+}

@@ -1,0 +1,161 @@
+#include "tools/device_simulator/device_runtime.h"
+
+#include <QSslConfiguration>
+#include <QSslServer>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+#include <stdexcept>
+
+#include "tools/device_simulator/loopback_allocator.h"
+#include "tools/device_simulator/sim_certificate.h"
+#include "tools/device_simulator/sim_http_connection.h"
+#include "tools/device_simulator/sim_tcp_connection.h"
+
+namespace device_simulator {
+
+DeviceRuntime::DeviceRuntime(QString name, QString familyName, const DeviceSpec& spec,
+                             std::unique_ptr<DeviceFamily> family, RequestLog& log)
+    : _name(std::move(name)), _familyName(std::move(familyName)), _family(std::move(family)), _log(log) {
+    for (PortSpec port : _family->ports()) {
+        if (const auto it = spec.ports.find(port.role); it != spec.ports.end()) port.port = it->second;
+        _listeners.push_back(Listener{port, nullptr});
+    }
+    for (const auto& [role, port] : spec.ports) {
+        bool known = false;
+        for (const auto& l : _listeners) known = known || l.spec.role == role;
+        if (!known) throw std::runtime_error("device " + _name.toStdString() + ": no port role \"" + role.toStdString() + "\"");
+    }
+    auto bindAll = [this](const QHostAddress& address, QString& error) {
+        for (auto& listener : _listeners) {
+            bool inUse = false;
+            if (!listen(listener, address, error, inUse)) {
+                closeListeners();
+                return inUse ? LoopbackAllocator::BindResult::addressInUse : LoopbackAllocator::BindResult::failed;
+            }
+        }
+        return LoopbackAllocator::BindResult::ok;
+    };
+    if (spec.address.isEmpty()) {
+        _address = LoopbackAllocator::allocate(bindAll);
+    } else {
+        const QHostAddress address(spec.address);
+        if (address.isNull() || !address.isLoopback()) {
+            throw std::runtime_error("device " + _name.toStdString() + ": \"" + spec.address.toStdString() +
+                                     "\" is not a loopback address");
+        }
+        QString error;
+        if (bindAll(address, error) != LoopbackAllocator::BindResult::ok) {
+            throw std::runtime_error("device " + _name.toStdString() + ": cannot bind " + spec.address.toStdString() +
+                                     ": " + error.toStdString());
+        }
+        _address = address;
+    }
+    for (const auto& listener : _listeners) _ports[listener.spec.role] = listener.spec.port;
+    _family->setBinding(_name, _address, _ports);
+    setFaults(spec.faults);
+}
+
+DeviceRuntime::~DeviceRuntime() {
+    closeListeners();
+    // Connections are children and go with this object.
+}
+
+bool DeviceRuntime::listen(Listener& listener, const QHostAddress& address, QString& error, bool& inUse) {
+    QTcpServer* server = nullptr;
+    if (listener.spec.protocol == PortSpec::https) {
+        auto* ssl = new QSslServer(this);
+        QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+        const auto& cert = SimCertificate::selfSigned();
+        config.setLocalCertificate(cert.certificate);
+        config.setPrivateKey(cert.key);
+        config.setPeerVerifyMode(QSslSocket::VerifyNone);
+        ssl->setSslConfiguration(config);
+        server = ssl;
+    } else {
+        server = new QTcpServer(this);
+    }
+    if (!server->listen(address, listener.spec.port)) {
+        inUse = server->serverError() == QAbstractSocket::AddressInUseError;
+        error = QStringLiteral("%1 port %2: %3").arg(listener.spec.role).arg(listener.spec.port).arg(server->errorString());
+        delete server;
+        return false;
+    }
+    listener.spec.port = server->serverPort();
+    listener.server = server;
+    Listener* target = &listener;
+    connect(server, &QTcpServer::pendingConnectionAvailable, this, [this, target] { accept(*target); });
+    return true;
+}
+
+void DeviceRuntime::closeListeners() {
+    for (auto& listener : _listeners) {
+        if (listener.server) {
+            listener.server->close();
+            delete listener.server;
+            listener.server = nullptr;
+        }
+    }
+}
+
+void DeviceRuntime::accept(Listener& listener) {
+    if (!listener.server) return;
+    while (QTcpSocket* socket = listener.server->nextPendingConnection()) {
+        socket->setParent(nullptr);
+        if (listener.spec.protocol == PortSpec::tcp) {
+            new SimTcpConnection(this, socket, listener.spec.role, listener.spec.port);
+        } else {
+            new SimHttpConnection(this, socket, listener.spec.role, listener.spec.port,
+                                  listener.spec.protocol == PortSpec::https);
+        }
+    }
+}
+
+void DeviceRuntime::setFaults(std::vector<FaultRule> faults) {
+    _faults = std::move(faults);
+    applyListenerFaults();
+}
+
+void DeviceRuntime::applyListenerFaults() {
+    for (auto& listener : _listeners) {
+        bool refused = false;
+        for (const auto& f : _faults) {
+            if (f.isListenerRefusal() && (f.role.isEmpty() || f.role == listener.spec.role)) refused = true;
+        }
+        if (refused && listener.server) {
+            listener.server->close();
+            delete listener.server;
+            listener.server = nullptr;
+        } else if (!refused && !listener.server) {
+            QString error;
+            bool inUse = false;
+            if (!listen(listener, _address, error, inUse)) {
+                qWarning("device %s: cannot listen again: %s", qPrintable(_name), qPrintable(error));
+            }
+        }
+    }
+}
+
+std::optional<FaultRule> DeviceRuntime::takeFault(const QString& role, const QByteArray& method, const QString& path) {
+    for (auto& f : _faults) {
+        if (f.isListenerRefusal()) continue;
+        if (!f.matches(role, method, path)) continue;
+        if (f.times > 0) --f.times;
+        return f;
+    }
+    return std::nullopt;
+}
+
+RequestLogEntry DeviceRuntime::logEntry(const QString& role, PortSpec::Protocol protocol) const {
+    RequestLogEntry e;
+    e.device = _name;
+    e.family = _familyName;
+    e.role = role;
+    e.protocol = protocol == PortSpec::https ? "https" : protocol == PortSpec::http ? "http" : "tcp";
+    e.address = _address.toString();
+    e.port = _ports.count(role) ? _ports.at(role) : 0;
+    return e;
+}
+
+}  // namespace device_simulator

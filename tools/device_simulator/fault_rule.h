@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+namespace device_simulator {
+
+// One injected fault of a simulated device. A rule matches by port role,
+// method and path (all optional; a path ending in '*' is a prefix). For raw
+// TCP ports the "path" is the request key that the family gives.
+//
+// Kinds:
+//  refuse         a rule without method and path closes the role's listener
+//                 (nothing listens, connects are refused); with a path: the
+//                 connection is closed as soon as the request is read
+//  silent         read the request, never answer, keep the connection open
+//  delay          answer normally after delayMs
+//  truncate       send only the first truncateAt bytes of the reply (half
+//                 when negative), then close
+//  malformed      replace the reply body with `body` (default "{\"broken\": ")
+//  errorStatus    answer `status` with `body` and `contentType` instead
+//  closeWithoutReply  close the connection once the request is read
+//  stallRead      stop reading the request after its headers (the client's
+//                 send stalls once the socket buffers are full)
+struct FaultRule {
+    enum Kind { refuse, silent, delay, truncate, malformed, errorStatus, closeWithoutReply, stallRead };
+
+    Kind kind = errorStatus;
+    QString role;      // empty: every role
+    QByteArray method; // empty: any
+    QString path;      // empty: any; "prefix*" matches by prefix
+    int delayMs = 0;
+    int status = 500;
+    QByteArray contentType = "text/plain";
+    QByteArray body;
+    qsizetype truncateAt = -1;
+    int times = -1;    // how many requests it applies to; -1 without end
+
+    // A rule of the given kind for a path (all paths when empty).
+    static FaultRule make(Kind kind, QString path = {}, QByteArray method = {}) {
+        FaultRule rule;
+        rule.kind = kind;
+        rule.path = std::move(path);
+        rule.method = std::move(method);
+        return rule;
+    }
+
+    bool isListenerRefusal() const { return kind == refuse && method.isEmpty() && path.isEmpty(); }
+    bool matches(const QString& role, const QByteArray& method, const QString& path) const;
+
+    // {"kind": "delay", "role": "http", "method": "GET", "path": "/api/v1/summary",
+    //  "delay_ms": 500, "status": 500, "content_type": "text/plain", "body": "...",
+    //  "truncate_at": 10, "times": 1}
+    static FaultRule fromJson(const nlohmann::ordered_json& json);
+    nlohmann::ordered_json toJson() const;
+    static Kind kindFromName(const QString& name);
+    static const char* kindName(Kind kind);
+};
+
+}  // namespace device_simulator
