@@ -1,0 +1,117 @@
+#include "toolkit_services/repositories/avalon/avalon_repository.h"
+
+#include <QRegularExpression>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include "toolkit_services/repositories/base/http_request.h"
+#include "toolkit_services/repositories/quorrel/quorrel_api_exception.h"
+
+using nlohmann::ordered_json;
+
+namespace {
+
+template <typename R>
+QCoro::Task<R> perform(PreserveHeaderCaseDioAdapter transport, HttpRequest request,
+                       std::shared_ptr<CancelSignal> cancel, std::function<R(const HttpResponse&)> parse) {
+    std::optional<HttpResponse> response;
+    std::exception_ptr failure;
+    try {
+        response = co_await transport.send(std::move(request), cancel);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) throw QuorrelApiException::fromError(failure);
+    try {
+        co_return parse(*response);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    throw QuorrelApiException::fromError(failure);
+}
+
+// One request on the worker pool; the function captures copies only.
+template <typename R>
+std::function<QCoro::Task<R>(WorkerContext)> job(PreserveHeaderCaseDioAdapter transport, HttpRequest request,
+                                                 std::function<R(const HttpResponse&)> parse) {
+    return [transport = std::move(transport), request = std::move(request),
+            parse = std::move(parse)](WorkerContext context) {
+        return perform<R>(transport, request, context.cancel, parse);
+    };
+}
+
+template <typename Dto>
+std::function<Dto(const HttpResponse&)> wrappedRecord(QString name) {
+    return [name = std::move(name)](const HttpResponse& response) {
+        return Dto::fromJson(AvalonRepository::_getJsonFromValue(response.text(), name));
+    };
+}
+
+}  // namespace
+
+AvalonRepository::AvalonRepository(QString ip, TimeoutList timeouts)
+    : Repository(std::move(timeouts)), _ip(std::move(ip)) {
+    HttpClientOptions options;
+    options.baseUrl = QStringLiteral("http://") + _ip;
+    options.connectTimeout = connectTimeout();
+    options.sendTimeout = sendTimeout();
+    options.receiveTimeout = receiveTimeout();
+    _transport = PreserveHeaderCaseDioAdapter(HttpClient(std::move(options)));
+}
+
+ordered_json AvalonRepository::_getJsonFromValue(const QString& page, const QString& name) {
+    const QRegularExpression pattern(name + QStringLiteral("\\(({[^}]*})\\)"));
+    if (!pattern.isValid()) throw std::invalid_argument("invalid callback name");
+    const auto match = pattern.match(page);
+    if (!match.hasMatch()) return ordered_json::object();
+    static const QRegularExpression trailingComma(QStringLiteral(",\\s*}"));
+    QString text = match.captured(1);
+    text.replace(trailingComma, QStringLiteral("}"));
+    const QByteArray utf8 = text.toUtf8();
+    ordered_json json = ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size());
+    if (!json.is_object()) throw std::invalid_argument("the wrapped value is not a JSON object");
+    return json;
+}
+
+QByteArray AvalonRepository::_createUrlEncodedConfigForm(const AvalonCgConfigDto& config) {
+    QByteArray form;
+    const ordered_json json = config.toJson();
+    for (const auto& [key, value] : json.items()) {
+        if (!form.isEmpty()) form += '&';
+        form += HttpRequest::encodeFormComponent(QString::fromStdString(key)) + '=' +
+                HttpRequest::encodeFormComponent(QString::fromStdString(value.get<std::string>()));
+    }
+    return form;
+}
+
+QCoro::Task<std::optional<AvalonMinerInfoDto>> AvalonRepository::getMinerInfo() const {
+    return _isolatedExecuteSafe<AvalonMinerInfoDto>(
+        job<AvalonMinerInfoDto>(_transport, HttpRequest("GET", QStringLiteral("/get_minerinfo.cgi")),
+                                wrappedRecord<AvalonMinerInfoDto>(QStringLiteral("minerinfoCallback"))));
+}
+
+QCoro::Task<std::optional<AvalonCgConfigDto>> AvalonRepository::getCgConf() const {
+    return _isolatedExecuteSafe<AvalonCgConfigDto>(
+        job<AvalonCgConfigDto>(_transport, HttpRequest("GET", QStringLiteral("/updatecgconf.cgi")),
+                               wrappedRecord<AvalonCgConfigDto>(QStringLiteral("CGConfCallback"))));
+}
+
+QCoro::Task<void> AvalonRepository::setCgConf(AvalonCgConfigDto config) const {
+    HttpRequest request("POST", QStringLiteral("/cgconf.cgi"));
+    request.body = _createUrlEncodedConfigForm(config);
+    request.addHeader("Content-Type", "application/x-www-form-urlencoded");
+    request.addHeader("Content-Length", QByteArray::number(request.body.size()));
+    return isolatedExecute<void>(
+        job<void>(_transport, std::move(request), [](const HttpResponse&) {}));
+}
+
+QCoro::Task<void> AvalonRepository::reboot() const {
+    HttpRequest request("POST", QStringLiteral("/reboot.cgi"));
+    request.addHeader("Content-Length", "0");
+    auto running =
+        _isolatedExecuteSafe<bool>(job<bool>(_transport, std::move(request), [](const HttpResponse&) { return true; }));
+    co_await running;
+}
