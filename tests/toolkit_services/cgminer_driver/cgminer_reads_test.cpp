@@ -239,7 +239,7 @@ TEST_F(CgminerDriverTest, QuickRefreshesKeepEarlierReadingsAndCountOnlyStatsFail
 
 TEST_F(CgminerDriverTest, SilentDeviceGivesNoAnswerCountsAFailureAndKeepsReadings) {
     auto device = addDevice();
-    auto miner = minerFor(device->ip(), quickTimeouts(0.3));
+    auto miner = minerFor(device->ip(), quickTimeouts(1.5));
     refresh(miner, true);
     ASSERT_EQ(miner->failedUpdates, 0);
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <QProcess>
-#include <QUrlQuery>
 
 #include <nlohmann/json.hpp>
 
@@ -34,6 +33,9 @@ Outcome minerctl(const QStringList& arguments) {
     Outcome out;
     out.exitCode = process.exitCode();
     const QByteArray stdoutText = process.readAllStandardOutput();
+    // The tool is built with the sanitizers too; their reports go to stderr.
+    const QByteArray stderrText = process.readAllStandardError();
+    EXPECT_FALSE(stderrText.contains("Sanitizer") || stderrText.contains("runtime error:")) << stderrText.toStdString();
     EXPECT_EQ(stdoutText.count('\n'), 1) << stdoutText.toStdString();
     out.json = ordered_json::parse(stdoutText.toStdString(), nullptr, false);
     EXPECT_FALSE(out.json.is_discarded()) << stdoutText.toStdString();
@@ -65,10 +67,6 @@ std::vector<RequestLogEntry> requestsTo(const SimulatedDevice& device, const QBy
         if (e.method == method && e.path == path) out.push_back(e);
     }
     return out;
-}
-
-QString formValue(const QByteArray& body, const QString& name) {
-    return QUrlQuery(QString::fromUtf8(body)).queryItemValue(name, QUrl::FullyDecoded);
 }
 
 }  // namespace
@@ -142,7 +140,6 @@ TEST(MinerctlWhatsMinerTest, RestartAfterReadFullLogsInOnceAndPostsThePagesToken
     EXPECT_EQ(restarts[0].body.toStdString(), "token=" + token);
     EXPECT_EQ(restarts[0].header("content-type"), "application/x-www-form-urlencoded");
     EXPECT_TRUE(restarts[0].header("cookie").startsWith("sysauth="));
-    EXPECT_EQ(formValue(restarts[0].body, "token").toStdString(), token);
 
     const auto counters = device->state()["counters"];
     EXPECT_EQ(counters.value("pool_restarts", 0), 1);
