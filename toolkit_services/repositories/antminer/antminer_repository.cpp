@@ -6,6 +6,7 @@
 #include <functional>
 #include <stdexcept>
 
+#include "toolkit_services/repositories/base/http_job.h"
 #include "toolkit_services/repositories/base/http_request.h"
 #include "toolkit_services/repositories/quorrel/quorrel_api_exception.h"
 
@@ -34,20 +35,8 @@ QCoro::Task<R> perform(Exchange exchange, std::shared_ptr<CancelSignal> cancel,
         exchange.request.addHeader("authorization",
                                    exchange.digest->authenticate(exchange.method, exchange.request.path).toUtf8());
     }
-    std::optional<HttpResponse> response;
-    std::exception_ptr failure;
-    try {
-        response = co_await exchange.client.send(exchange.request, cancel);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) throw QuorrelApiException::fromError(failure);
-    try {
-        co_return parse(*response);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    throw QuorrelApiException::fromError(failure);
+    co_return co_await HttpJob<QuorrelApiException>::send<R>(std::move(exchange.client), std::move(exchange.request),
+                                                             std::move(cancel), std::move(parse));
 }
 
 // One request on the worker pool; the function captures copies only.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "toolkit_services/repositories/base/http_job.h"
 #include "toolkit_services/repositories/base/http_request.h"
 #include "toolkit_services/repositories/quorrel/quorrel_api_exception.h"
 
@@ -14,34 +15,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-template <typename R>
-QCoro::Task<R> perform(PreserveHeaderCaseDioAdapter transport, HttpRequest request,
-                       std::shared_ptr<CancelSignal> cancel, std::function<R(const HttpResponse&)> parse) {
-    std::optional<HttpResponse> response;
-    std::exception_ptr failure;
-    try {
-        response = co_await transport.send(std::move(request), cancel);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) throw QuorrelApiException::fromError(failure);
-    try {
-        co_return parse(*response);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    throw QuorrelApiException::fromError(failure);
-}
-
-// One request on the worker pool; the function captures copies only.
-template <typename R>
-std::function<QCoro::Task<R>(WorkerContext)> job(PreserveHeaderCaseDioAdapter transport, HttpRequest request,
-                                                 std::function<R(const HttpResponse&)> parse) {
-    return [transport = std::move(transport), request = std::move(request),
-            parse = std::move(parse)](WorkerContext context) {
-        return perform<R>(transport, request, context.cancel, parse);
-    };
-}
+using Job = HttpJob<QuorrelApiException>;
 
 template <typename Dto>
 std::function<Dto(const HttpResponse&)> wrappedRecord(QString name) {
@@ -89,13 +63,13 @@ QByteArray AvalonRepository::_createUrlEncodedConfigForm(const AvalonCgConfigDto
 
 QCoro::Task<std::optional<AvalonMinerInfoDto>> AvalonRepository::getMinerInfo() const {
     return _isolatedExecuteSafe<AvalonMinerInfoDto>(
-        job<AvalonMinerInfoDto>(_transport, HttpRequest("GET", QStringLiteral("/get_minerinfo.cgi")),
+        Job::job<AvalonMinerInfoDto>(_transport, HttpRequest("GET", QStringLiteral("/get_minerinfo.cgi")),
                                 wrappedRecord<AvalonMinerInfoDto>(QStringLiteral("minerinfoCallback"))));
 }
 
 QCoro::Task<std::optional<AvalonCgConfigDto>> AvalonRepository::getCgConf() const {
     return _isolatedExecuteSafe<AvalonCgConfigDto>(
-        job<AvalonCgConfigDto>(_transport, HttpRequest("GET", QStringLiteral("/updatecgconf.cgi")),
+        Job::job<AvalonCgConfigDto>(_transport, HttpRequest("GET", QStringLiteral("/updatecgconf.cgi")),
                                wrappedRecord<AvalonCgConfigDto>(QStringLiteral("CGConfCallback"))));
 }
 
@@ -105,13 +79,13 @@ QCoro::Task<void> AvalonRepository::setCgConf(AvalonCgConfigDto config) const {
     request.addHeader("Content-Type", "application/x-www-form-urlencoded");
     request.addHeader("Content-Length", QByteArray::number(request.body.size()));
     return isolatedExecute<void>(
-        job<void>(_transport, std::move(request), [](const HttpResponse&) {}));
+        Job::job<void>(_transport, std::move(request), &Job::ignoreBody));
 }
 
 QCoro::Task<void> AvalonRepository::reboot() const {
     HttpRequest request("POST", QStringLiteral("/reboot.cgi"));
     request.addHeader("Content-Length", "0");
     auto running =
-        _isolatedExecuteSafe<bool>(job<bool>(_transport, std::move(request), [](const HttpResponse&) { return true; }));
+        _isolatedExecuteSafe<bool>(Job::job<bool>(_transport, std::move(request), [](const HttpResponse&) { return true; }));
     co_await running;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "toolkit_services/repositories/base/http_job.h"
 #include "toolkit_services/repositories/base/http_multipart.h"
 
 using nlohmann::ordered_json;
@@ -13,12 +14,10 @@ using Headers = QuorrelRepository::Headers;
 
 namespace {
 
+using Job = HttpJob<QuorrelApiException>;
+
 HttpRequest makeRequest(QByteArray method, QString path, const Headers& headers) {
-    HttpRequest request(std::move(method), std::move(path));
-    if (headers) {
-        for (const auto& [name, value] : *headers) request.addHeader(name, value);
-    }
-    return request;
+    return Job::makeRequest(std::move(method), std::move(path), headers.value_or(Job::HeaderList{}));
 }
 
 // The reply body as a JSON value; a reply without a JSON content type is text.
@@ -37,28 +36,6 @@ ordered_json replyObject(const HttpResponse& response) {
     return json;
 }
 
-template <typename R>
-QCoro::Task<R> perform(HttpClient client, HttpRequest request, std::shared_ptr<CancelSignal> cancel,
-                       std::function<R(const HttpResponse&)> parse) {
-    return QuorrelRepository::_performRequest<R>(
-        [client = std::move(client), request = std::move(request), cancel = std::move(cancel)]() {
-            return client.send(request, cancel);
-        },
-        std::move(parse));
-}
-
-// One request on the worker pool; the function captures copies only.
-template <typename R>
-std::function<QCoro::Task<R>(WorkerContext)> job(HttpClient client, HttpRequest request,
-                                                 std::function<R(const HttpResponse&)> parse) {
-    return [client = std::move(client), request = std::move(request),
-            parse = std::move(parse)](WorkerContext context) {
-        return perform<R>(client, request, context.cancel, parse);
-    };
-}
-
-void ignoreBody(const HttpResponse&) {}
-
 template <typename Dto>
 Dto readRecord(const HttpResponse& response) {
     return Dto::fromJson(replyObject(response));
@@ -67,14 +44,14 @@ Dto readRecord(const HttpResponse& response) {
 template <typename Dto>
 QCoro::Task<std::optional<Dto>> safeRead(HttpClient client, QString path, Headers headers) {
     return Repository::_isolatedExecuteSafe<Dto>(
-        job<Dto>(std::move(client), makeRequest("GET", std::move(path), headers), &readRecord<Dto>));
+        Job::job<Dto>(std::move(client), makeRequest("GET", std::move(path), headers), &readRecord<Dto>));
 }
 
 QCoro::Task<void> command(HttpClient client, QString path, Headers headers,
                           std::optional<ordered_json> body = std::nullopt) {
     HttpRequest request = makeRequest("POST", std::move(path), headers);
     if (body) request.setJsonBody(*body);
-    return Repository::isolatedExecute<void>(job<void>(std::move(client), std::move(request), &ignoreBody));
+    return Repository::isolatedExecute<void>(Job::job<void>(std::move(client), std::move(request), &Job::ignoreBody));
 }
 
 QCoro::Task<AntminerRebootAfterResponseDto> uploadFirmware(HttpClient client, HttpRequest request,
@@ -89,7 +66,7 @@ QCoro::Task<AntminerRebootAfterResponseDto> uploadFirmware(HttpClient client, Ht
     multipart.addText(QStringLiteral("keep_settings"), QByteArrayLiteral("true"));
     file.close();
     request.setMultipartBody(multipart);
-    co_return co_await QuorrelRepository::_performRequest<AntminerRebootAfterResponseDto>(
+    co_return co_await Job::perform<AntminerRebootAfterResponseDto>(
         [client = std::move(client), request = std::move(request), cancel = std::move(cancel),
          report = std::move(report)]() {
             return client.send(request, cancel, [report](qint64 sent, qint64 total) {
@@ -133,12 +110,12 @@ QCoro::Task<std::optional<AntminerInfoDto>> QuorrelRepository::info(Headers head
 
 QCoro::Task<std::optional<ordered_json>> QuorrelRepository::getSettings(Headers headers) const {
     return _isolatedExecuteSafe<ordered_json>(
-        job<ordered_json>(_client, makeRequest("GET", QStringLiteral("/settings"), headers), &replyObject));
+        Job::job<ordered_json>(_client, makeRequest("GET", QStringLiteral("/settings"), headers), &replyObject));
 }
 
 QCoro::Task<std::optional<ordered_json>> QuorrelRepository::getLayout(Headers headers) const {
     return _isolatedExecuteSafe<ordered_json>(
-        job<ordered_json>(_client, makeRequest("GET", QStringLiteral("/layout"), headers), &replyObject));
+        Job::job<ordered_json>(_client, makeRequest("GET", QStringLiteral("/layout"), headers), &replyObject));
 }
 
 QCoro::Task<QString> QuorrelRepository::unlock(QString password) const {
@@ -146,7 +123,7 @@ QCoro::Task<QString> QuorrelRepository::unlock(QString password) const {
     ordered_json body = ordered_json::object();
     body["pw"] = password.toStdString();
     request.setJsonBody(body);
-    return isolatedExecute<QString>(job<QString>(_client, std::move(request), [](const HttpResponse& response) {
+    return isolatedExecute<QString>(Job::job<QString>(_client, std::move(request), [](const HttpResponse& response) {
         const auto json = replyObject(response);
         auto token = json.find("token");
         if (token == json.end() || !token->is_string()) throw std::invalid_argument("the reply holds no token");
@@ -199,13 +176,13 @@ QCoro::Task<AntminerSaveConfigResponseDto> QuorrelRepository::updateSettings(ord
                                                                             Headers headers) const {
     HttpRequest request = makeRequest("POST", QStringLiteral("/settings"), headers);
     request.setJsonBody(settings);
-    return isolatedExecute<AntminerSaveConfigResponseDto>(job<AntminerSaveConfigResponseDto>(
+    return isolatedExecute<AntminerSaveConfigResponseDto>(Job::job<AntminerSaveConfigResponseDto>(
         _client, std::move(request), &readRecord<AntminerSaveConfigResponseDto>));
 }
 
 QCoro::Task<AntminerRebootAfterResponseDto> QuorrelRepository::removeFirmware(Headers headers) const {
     return isolatedExecute<AntminerRebootAfterResponseDto>(
-        job<AntminerRebootAfterResponseDto>(_client, makeRequest("POST", QStringLiteral("/firmware/remove"), headers),
+        Job::job<AntminerRebootAfterResponseDto>(_client, makeRequest("POST", QStringLiteral("/firmware/remove"), headers),
                                             &readRecord<AntminerRebootAfterResponseDto>));
 }
 

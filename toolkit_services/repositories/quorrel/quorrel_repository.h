@@ -63,36 +63,6 @@ public:
     QCoro::Task<AntminerRebootAfterResponseDto> updateFirmware(QString firmwareFilePath, Headers headers,
                                                               ProgressFn onProgress) const;
 
-    // Performs the request and turns a reply with a status of 200..299 into
-    // the answer; every failure is raised as QuorrelApiException.
-    template <typename R>
-    static QCoro::Task<R> _performRequest(std::function<QCoro::Task<HttpResponse>()> request,
-                                          std::function<R(const HttpResponse&)> parse);
-
 private:
     HttpClient _client;
 };
-
-template <typename R>
-QCoro::Task<R> QuorrelRepository::_performRequest(std::function<QCoro::Task<HttpResponse>()> request,
-                                                  std::function<R(const HttpResponse&)> parse) {
-    std::optional<HttpResponse> response;
-    std::exception_ptr failure;
-    try {
-        response = co_await request();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) throw QuorrelApiException::fromError(failure);
-    try {
-        if constexpr (std::is_void_v<R>) {
-            parse(*response);
-            co_return;
-        } else {
-            co_return parse(*response);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    throw QuorrelApiException::fromError(failure);
-}

@@ -3,50 +3,38 @@
 #include <memory>
 #include <stdexcept>
 
+#include "toolkit_services/repositories/base/http_job.h"
+
 using Headers = WhatsMinerRepository::Headers;
 
 namespace {
 
-HttpRequest makeRequest(QByteArray method, QString path, const Headers& headers) {
-    HttpRequest request(std::move(method), std::move(path));
-    for (const auto& [name, value] : headers) request.addHeader(name, value);
-    return request;
+using Job = HttpJob<WhatsMinerApiException>;
+
+// Only a reply with a status of 200..399 goes on to be parsed.
+void checkStatus(const HttpResponse& response) {
+    if (response.statusCode < 200 || response.statusCode > 399) throw WhatsMinerApiException::fromResponse(response);
+}
+
+// One request on the worker pool, its status checked.
+template <typename R>
+std::function<QCoro::Task<R>(WorkerContext)> job(HttpClient client, HttpRequest request,
+                                                 std::function<R(const HttpResponse&)> parse) {
+    return Job::job<R>(std::move(client), std::move(request), std::move(parse), &checkStatus);
 }
 
 HttpRequest formRequest(QString path, const Headers& headers, const std::vector<std::pair<QString, QString>>& fields) {
-    HttpRequest request = makeRequest("POST", std::move(path), headers);
+    HttpRequest request = Job::makeRequest("POST", std::move(path), headers);
     request.addHeader("content-type", "application/x-www-form-urlencoded");
     request.body = WhatsMinerRepository::_createUrlEncodedForm(fields);
     return request;
 }
 
-template <typename R>
-QCoro::Task<R> perform(HttpClient client, HttpRequest request, std::shared_ptr<CancelSignal> cancel,
-                       std::function<R(const HttpResponse&)> parse) {
-    return WhatsMinerRepository::_performRequest<R>(
-        [client = std::move(client), request = std::move(request), cancel = std::move(cancel)]() {
-            return client.send(request, cancel);
-        },
-        std::move(parse));
-}
-
-// One request on the worker pool; the function captures copies only.
-template <typename R>
-std::function<QCoro::Task<R>(WorkerContext)> job(HttpClient client, HttpRequest request,
-                                                 std::function<R(const HttpResponse&)> parse) {
-    return [client = std::move(client), request = std::move(request),
-            parse = std::move(parse)](WorkerContext context) {
-        return perform<R>(client, request, context.cancel, parse);
-    };
-}
-
-void ignoreBody(const HttpResponse&) {}
-
 template <typename Record>
 QCoro::Task<std::optional<Record>> pageRead(HttpClient client, QString path, Headers headers,
                                             std::function<Record(const HttpResponse&)> parse) {
     return Repository::_isolatedExecuteSafe<Record>(
-        job<Record>(std::move(client), makeRequest("GET", std::move(path), headers), std::move(parse)));
+        job<Record>(std::move(client), Job::makeRequest("GET", std::move(path), headers), std::move(parse)));
 }
 
 std::optional<WhatsMinerPools> poolsOf(const HttpResponse& response) { return WhatsMinerPools::fromHtml(response.text()); }
@@ -145,16 +133,16 @@ QCoro::Task<std::optional<WhatsMinerPools>> WhatsMinerRepository::setPools(Heade
 QCoro::Task<void> WhatsMinerRepository::restartPools(QString token, Headers headers) const {
     return isolatedExecute<void>(job<void>(
         _client, formRequest(QStringLiteral("/servicectl/restart/pools"), headers, {{QStringLiteral("token"), token}}),
-        &ignoreBody));
+        &Job::ignoreBody));
 }
 
 QCoro::Task<void> WhatsMinerRepository::reboot(QString token, Headers headers) const {
     return isolatedExecute<void>(job<void>(
         _client, formRequest(QStringLiteral("/admin/system/reboot/call"), headers, {{QStringLiteral("token"), token}}),
-        &ignoreBody));
+        &Job::ignoreBody));
 }
 
 QCoro::Task<void> WhatsMinerRepository::restartCgminer(Headers headers) const {
     return isolatedExecute<void>(job<void>(
-        _client, makeRequest("GET", QStringLiteral("/admin/status/cgminerstatus/restart"), headers), &ignoreBody));
+        _client, Job::makeRequest("GET", QStringLiteral("/admin/status/cgminerstatus/restart"), headers), &Job::ignoreBody));
 }

@@ -55,39 +55,6 @@ public:
     // password of pools 1 to 3. Throws std::invalid_argument with fewer pools.
     static std::vector<std::pair<QString, QString>> poolForm(const WhatsMinerPools& pools);
 
-    // Performs the request; a reply with a status of 200..399 goes to `parse`.
-    // Every failure is raised as WhatsMinerApiException.
-    template <typename R>
-    static QCoro::Task<R> _performRequest(std::function<QCoro::Task<HttpResponse>()> request,
-                                          std::function<R(const HttpResponse&)> parse);
-
 private:
     HttpClient _client;
 };
-
-template <typename R>
-QCoro::Task<R> WhatsMinerRepository::_performRequest(std::function<QCoro::Task<HttpResponse>()> request,
-                                                     std::function<R(const HttpResponse&)> parse) {
-    std::optional<HttpResponse> response;
-    std::exception_ptr failure;
-    try {
-        response = co_await request();
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (failure) throw WhatsMinerApiException::fromError(failure);
-    if (response->statusCode < 200 || response->statusCode > 399) {
-        throw WhatsMinerApiException::fromResponse(*response);
-    }
-    try {
-        if constexpr (std::is_void_v<R>) {
-            parse(*response);
-            co_return;
-        } else {
-            co_return parse(*response);
-        }
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    throw WhatsMinerApiException::fromError(failure);
-}
