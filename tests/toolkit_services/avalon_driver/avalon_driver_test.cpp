@@ -265,7 +265,7 @@ TEST_F(AvalonDriverTest, RebootPostsAnEmptyBodyAndForgetsThePools) {
 
 TEST_F(AvalonDriverTest, SilentDeviceNeverHangsAReadAndCountsOneFailedRefresh) {
     SettingsService::instance()->saveSettings(
-        AppSettings::defaults().copyWith(NetworkTimeoutSettings{0.3, 0.3, 0.3, 0.3, 0.3}));
+        AppSettings::defaults().copyWith(NetworkTimeoutSettings{1.5, 1.5, 1.5, 1.5, 1.5}));
     auto device = addDevice();
     auto miner = minerFor(*device);
     run(miner->updateStatisticsInfo(true));
