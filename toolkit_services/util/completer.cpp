@@ -1,1 +1,0 @@
-#include "toolkit_services/util/completer.h"
