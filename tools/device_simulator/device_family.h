@@ -16,7 +16,7 @@ namespace device_simulator {
 
 // A port a family listens on. `role` names it in descriptions, faults and
 // logs ("http", "https", "cgminer", ...); the port may be overridden per device.
-struct PortSpec {
+struct PortDefinition {
     enum Protocol { http, https, tcp };
     QString role;
     quint16 port = 0;
@@ -37,7 +37,7 @@ public:
     virtual ~DeviceFamily() = default;
 
     // The ports the device needs, with their default numbers.
-    virtual std::vector<PortSpec> ports() const = 0;
+    virtual std::vector<PortDefinition> ports() const = 0;
 
     // A request on one of the http/https ports.
     virtual SimHttpResponse handleHttp(const SimHttpRequest& request);

@@ -15,16 +15,16 @@
 
 namespace device_simulator {
 
-DeviceRuntime::DeviceRuntime(QString name, QString familyName, const DeviceSpec& spec,
+DeviceRuntime::DeviceRuntime(QString name, QString familyName, const DeviceDescription& description,
                              std::unique_ptr<DeviceFamily> family, RequestLog& log)
     : _name(std::move(name)), _familyName(std::move(familyName)), _family(std::move(family)), _log(log) {
-    for (PortSpec port : _family->ports()) {
-        if (const auto it = spec.ports.find(port.role); it != spec.ports.end()) port.port = it->second;
+    for (PortDefinition port : _family->ports()) {
+        if (const auto it = description.ports.find(port.role); it != description.ports.end()) port.port = it->second;
         _listeners.push_back(Listener{port, nullptr});
     }
-    for (const auto& [role, port] : spec.ports) {
+    for (const auto& [role, port] : description.ports) {
         bool known = false;
-        for (const auto& l : _listeners) known = known || l.spec.role == role;
+        for (const auto& l : _listeners) known = known || l.description.role == role;
         if (!known) throw std::runtime_error("device " + _name.toStdString() + ": no port role \"" + role.toStdString() + "\"");
     }
     auto bindAll = [this](const QHostAddress& address, QString& error) {
@@ -37,24 +37,24 @@ DeviceRuntime::DeviceRuntime(QString name, QString familyName, const DeviceSpec&
         }
         return LoopbackAllocator::BindResult::ok;
     };
-    if (spec.address.isEmpty()) {
+    if (description.address.isEmpty()) {
         _address = LoopbackAllocator::allocate(bindAll);
     } else {
-        const QHostAddress address(spec.address);
+        const QHostAddress address(description.address);
         if (address.isNull() || !address.isLoopback()) {
-            throw std::runtime_error("device " + _name.toStdString() + ": \"" + spec.address.toStdString() +
+            throw std::runtime_error("device " + _name.toStdString() + ": \"" + description.address.toStdString() +
                                      "\" is not a loopback address");
         }
         QString error;
         if (bindAll(address, error) != LoopbackAllocator::BindResult::ok) {
-            throw std::runtime_error("device " + _name.toStdString() + ": cannot bind " + spec.address.toStdString() +
+            throw std::runtime_error("device " + _name.toStdString() + ": cannot bind " + description.address.toStdString() +
                                      ": " + error.toStdString());
         }
         _address = address;
     }
-    for (const auto& listener : _listeners) _ports[listener.spec.role] = listener.spec.port;
+    for (const auto& listener : _listeners) _ports[listener.description.role] = listener.description.port;
     _family->setBinding(_name, _address, _ports);
-    setFaults(spec.faults);
+    setFaults(description.faults);
 }
 
 DeviceRuntime::~DeviceRuntime() {
@@ -64,7 +64,7 @@ DeviceRuntime::~DeviceRuntime() {
 
 bool DeviceRuntime::listen(Listener& listener, const QHostAddress& address, QString& error, bool& inUse) {
     QTcpServer* server = nullptr;
-    if (listener.spec.protocol == PortSpec::https) {
+    if (listener.description.protocol == PortDefinition::https) {
         auto* ssl = new QSslServer(this);
         QSslConfiguration config = QSslConfiguration::defaultConfiguration();
         const auto& cert = SimCertificate::selfSigned();
@@ -76,13 +76,13 @@ bool DeviceRuntime::listen(Listener& listener, const QHostAddress& address, QStr
     } else {
         server = new QTcpServer(this);
     }
-    if (!server->listen(address, listener.spec.port)) {
+    if (!server->listen(address, listener.description.port)) {
         inUse = server->serverError() == QAbstractSocket::AddressInUseError;
-        error = QStringLiteral("%1 port %2: %3").arg(listener.spec.role).arg(listener.spec.port).arg(server->errorString());
+        error = QStringLiteral("%1 port %2: %3").arg(listener.description.role).arg(listener.description.port).arg(server->errorString());
         delete server;
         return false;
     }
-    listener.spec.port = server->serverPort();
+    listener.description.port = server->serverPort();
     listener.server = server;
     Listener* target = &listener;
     connect(server, &QTcpServer::pendingConnectionAvailable, this, [this, target] { accept(*target); });
@@ -103,11 +103,11 @@ void DeviceRuntime::accept(Listener& listener) {
     if (!listener.server) return;
     while (QTcpSocket* socket = listener.server->nextPendingConnection()) {
         socket->setParent(nullptr);
-        if (listener.spec.protocol == PortSpec::tcp) {
-            new SimTcpConnection(this, socket, listener.spec.role, listener.spec.port);
+        if (listener.description.protocol == PortDefinition::tcp) {
+            new SimTcpConnection(this, socket, listener.description.role, listener.description.port);
         } else {
-            new SimHttpConnection(this, socket, listener.spec.role, listener.spec.port,
-                                  listener.spec.protocol == PortSpec::https);
+            new SimHttpConnection(this, socket, listener.description.role, listener.description.port,
+                                  listener.description.protocol == PortDefinition::https);
         }
     }
 }
@@ -121,7 +121,7 @@ void DeviceRuntime::applyListenerFaults() {
     for (auto& listener : _listeners) {
         bool refused = false;
         for (const auto& f : _faults) {
-            if (f.isListenerRefusal() && (f.role.isEmpty() || f.role == listener.spec.role)) refused = true;
+            if (f.isListenerRefusal() && (f.role.isEmpty() || f.role == listener.description.role)) refused = true;
         }
         if (refused && listener.server) {
             listener.server->close();
@@ -147,12 +147,12 @@ std::optional<FaultRule> DeviceRuntime::takeFault(const QString& role, const QBy
     return std::nullopt;
 }
 
-RequestLogEntry DeviceRuntime::logEntry(const QString& role, PortSpec::Protocol protocol) const {
+RequestLogEntry DeviceRuntime::logEntry(const QString& role, PortDefinition::Protocol protocol) const {
     RequestLogEntry e;
     e.device = _name;
     e.family = _familyName;
     e.role = role;
-    e.protocol = protocol == PortSpec::https ? "https" : protocol == PortSpec::http ? "http" : "tcp";
+    e.protocol = protocol == PortDefinition::https ? "https" : protocol == PortDefinition::http ? "http" : "tcp";
     e.address = _address.toString();
     e.port = _ports.count(role) ? _ports.at(role) : 0;
     return e;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tools/device_simulator/device_family.h"
-#include "tools/device_simulator/device_spec.h"
+#include "tools/device_simulator/device_description.h"
 #include "tools/device_simulator/fault_rule.h"
 #include "tools/device_simulator/request_log.h"
 
@@ -24,7 +24,7 @@ class DeviceRuntime : public QObject {
     Q_OBJECT
 public:
     // Binds every port; throws std::runtime_error.
-    DeviceRuntime(QString name, QString familyName, const DeviceSpec& spec, std::unique_ptr<DeviceFamily> family,
+    DeviceRuntime(QString name, QString familyName, const DeviceDescription& description, std::unique_ptr<DeviceFamily> family,
                   RequestLog& log);
     ~DeviceRuntime() override;
 
@@ -40,11 +40,11 @@ public:
     // The first request fault that matches (its use counted), if any.
     std::optional<FaultRule> takeFault(const QString& role, const QByteArray& method, const QString& path);
 
-    RequestLogEntry logEntry(const QString& role, PortSpec::Protocol protocol) const;
+    RequestLogEntry logEntry(const QString& role, PortDefinition::Protocol protocol) const;
 
 private:
     struct Listener {
-        PortSpec spec;
+        PortDefinition description;
         QTcpServer* server = nullptr;
     };
 

@@ -14,20 +14,20 @@ DeviceSimulator::~DeviceSimulator() {
     _core->stop();
 }
 
-std::shared_ptr<SimulatedDevice> DeviceSimulator::addDevice(const DeviceSpec& spec) {
+std::shared_ptr<SimulatedDevice> DeviceSimulator::addDevice(const DeviceDescription& description) {
     std::shared_ptr<SimulatedDevice> handle;
     const bool ran = _core->run([&] {
-        QString name = spec.name;
-        if (name.isEmpty()) name = spec.family + QLatin1Char('-') + QString::number(_core->nextDeviceNumber());
+        QString name = description.name;
+        if (name.isEmpty()) name = description.family + QLatin1Char('-') + QString::number(_core->nextDeviceNumber());
         if (_core->find(name)) throw std::runtime_error("a device named \"" + name.toStdString() + "\" exists");
         std::unique_ptr<DeviceFamily> family;
         try {
-            family = FamilyRegistry::create(spec.family, spec.config);
+            family = FamilyRegistry::create(description.family, description.config);
         } catch (const std::invalid_argument& e) {
             throw std::runtime_error(e.what());
         }
-        auto runtime = std::make_unique<DeviceRuntime>(name, spec.family, spec, std::move(family), _core->log());
-        handle = std::make_shared<SimulatedDevice>(_core, name, spec.family, runtime->address(), runtime->ports());
+        auto runtime = std::make_unique<DeviceRuntime>(name, description.family, description, std::move(family), _core->log());
+        handle = std::make_shared<SimulatedDevice>(_core, name, description.family, runtime->address(), runtime->ports());
         _core->devices()[name] = std::move(runtime);
     });
     if (!ran) throw std::runtime_error("the simulator has stopped");
@@ -36,10 +36,10 @@ std::shared_ptr<SimulatedDevice> DeviceSimulator::addDevice(const DeviceSpec& sp
 
 std::shared_ptr<SimulatedDevice> DeviceSimulator::addDevice(const QString& family,
                                                             const nlohmann::ordered_json& config) {
-    DeviceSpec spec;
-    spec.family = family;
-    spec.config = config.is_null() ? nlohmann::ordered_json::object() : config;
-    return addDevice(spec);
+    DeviceDescription description;
+    description.family = family;
+    description.config = config.is_null() ? nlohmann::ordered_json::object() : config;
+    return addDevice(description);
 }
 
 void DeviceSimulator::removeDevice(const QString& name) {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "tools/device_simulator/device_spec.h"
+#include "tools/device_simulator/device_description.h"
 #include "tools/device_simulator/request_log.h"
 #include "tools/device_simulator/simulated_device.h"
 
@@ -32,7 +32,7 @@ public:
 
     // Binds the device's ports and starts serving. Throws std::runtime_error
     // (unknown family, address or port not free, bad description).
-    std::shared_ptr<SimulatedDevice> addDevice(const DeviceSpec& spec);
+    std::shared_ptr<SimulatedDevice> addDevice(const DeviceDescription& description);
     std::shared_ptr<SimulatedDevice> addDevice(const QString& family,
                                                const nlohmann::ordered_json& config = nlohmann::ordered_json::object());
     // Closes the device's listeners and connections.

@@ -79,8 +79,8 @@ AntminerFamily::AntminerFamily(const Json& config) : _config(defaultConfig()) {
     _cgminer = std::make_unique<CgminerFamily>(cgminerConfig(_config));
 }
 
-std::vector<PortSpec> AntminerFamily::ports() const {
-    return {{QStringLiteral("http"), 80, PortSpec::http}, {QStringLiteral("cgminer"), 4028, PortSpec::tcp}};
+std::vector<PortDefinition> AntminerFamily::ports() const {
+    return {{QStringLiteral("http"), 80, PortDefinition::http}, {QStringLiteral("cgminer"), 4028, PortDefinition::tcp}};
 }
 
 void AntminerFamily::count(const char* counter) { _counters[counter] = _counters.value(counter, 0) + 1; }

@@ -47,7 +47,7 @@ public:
 
     explicit AntminerFamily(const Json& config);
 
-    std::vector<PortSpec> ports() const override;
+    std::vector<PortDefinition> ports() const override;
     SimHttpResponse handleHttp(const SimHttpRequest& request) override;
     qsizetype tcpRequestLength(const QString& role, const QByteArray& buffer) const override;
     QString tcpRequestKey(const QString& role, const QByteArray& request) const override;

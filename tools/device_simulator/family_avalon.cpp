@@ -52,8 +52,8 @@ AvalonFamily::AvalonFamily(const Json& config) : _config(defaultConfig()) {
     _cgminer = std::make_unique<CgminerFamily>(cgminerConfig(_config));
 }
 
-std::vector<PortSpec> AvalonFamily::ports() const {
-    return {{QStringLiteral("http"), 80, PortSpec::http}, {QStringLiteral("cgminer"), 4028, PortSpec::tcp}};
+std::vector<PortDefinition> AvalonFamily::ports() const {
+    return {{QStringLiteral("http"), 80, PortDefinition::http}, {QStringLiteral("cgminer"), 4028, PortDefinition::tcp}};
 }
 
 void AvalonFamily::count(const char* counter) { _counters[counter] = _counters.value(counter, 0) + 1; }

@@ -35,7 +35,7 @@ public:
 
     explicit AvalonFamily(const Json& config);
 
-    std::vector<PortSpec> ports() const override;
+    std::vector<PortDefinition> ports() const override;
     SimHttpResponse handleHttp(const SimHttpRequest& request) override;
     qsizetype tcpRequestLength(const QString& role, const QByteArray& buffer) const override;
     QString tcpRequestKey(const QString& role, const QByteArray& request) const override;

@@ -67,8 +67,8 @@ std::string plain(const Json& reply) {
 
 CgminerFamily::CgminerFamily(Json config) : _config(config.is_object() ? std::move(config) : Json::object()) {}
 
-std::vector<PortSpec> CgminerFamily::ports() const {
-    return {{QStringLiteral("http"), 80, PortSpec::http}, {QStringLiteral("cgminer"), 4028, PortSpec::tcp}};
+std::vector<PortDefinition> CgminerFamily::ports() const {
+    return {{QStringLiteral("http"), 80, PortDefinition::http}, {QStringLiteral("cgminer"), 4028, PortDefinition::tcp}};
 }
 
 SimHttpResponse CgminerFamily::handleHttp(const SimHttpRequest&) {
@@ -124,20 +124,20 @@ Json CgminerFamily::answer(const QString& command) const {
 }
 
 QByteArray CgminerFamily::damaged(const QString& command, const Json& reply) const {
-    Json spec = Json::object();
+    Json description = Json::object();
     if (auto replies = _config.find("replies"); replies != _config.end() && replies->is_object()) {
-        if (auto it = replies->find(command.toStdString()); it != replies->end() && it->is_object()) spec = *it;
+        if (auto it = replies->find(command.toStdString()); it != replies->end() && it->is_object()) description = *it;
     }
-    const std::string mode = spec.value("mode", std::string("normal"));
+    const std::string mode = description.value("mode", std::string("normal"));
     if (mode == "glued") return bytes(glued(reply));
     if (mode == "cut") {
         std::string full = reply.dump();
-        if (spec.contains("cut_after")) {
-            const std::string marker = spec["cut_after"].get<std::string>();
+        if (description.contains("cut_after")) {
+            const std::string marker = description["cut_after"].get<std::string>();
             const size_t at = full.find(marker);
             if (at != std::string::npos) full.resize(at + marker.size());
         } else {
-            full.resize(std::min(full.size(), spec.value("cut_at", full.size() / 2)));
+            full.resize(std::min(full.size(), description.value("cut_at", full.size() / 2)));
         }
         return bytes(full);
     }
@@ -146,18 +146,18 @@ QByteArray CgminerFamily::damaged(const QString& command, const Json& reply) con
         Json out = Json::object();
         const QString msg = mode == "denied"
                                 ? QStringLiteral("Access denied to '%1' command").arg(command)
-                                : QString::fromStdString(spec.value("msg", std::string("Error")));
+                                : QString::fromStdString(description.value("msg", std::string("Error")));
         out["STATUS"] = Json::array({statusEntry(QStringLiteral("E"), mode == "denied" ? 45 : 1, msg)});
         out["id"] = 1;
         return bytes(out.dump());
     }
-    if (mode == "raw") return bytes(spec.value("text", std::string()));
+    if (mode == "raw") return bytes(description.value("text", std::string()));
     if (mode == "oversize") {
         // The answer with a "padding" text member that brings it to the size.
         QByteArray out = bytes(reply.dump());
         out.chop(1);
         out += ",\"padding\":\"";
-        const qsizetype target = spec.value("bytes", qsizetype(17 * 1024 * 1024));
+        const qsizetype target = description.value("bytes", qsizetype(17 * 1024 * 1024));
         out += QByteArray(std::max<qsizetype>(0, target - out.size() - 2), 'x');
         out += "\"}";
         return out;

@@ -45,7 +45,7 @@ public:
 
     explicit CgminerFamily(Json config);
 
-    std::vector<PortSpec> ports() const override;
+    std::vector<PortDefinition> ports() const override;
     SimHttpResponse handleHttp(const SimHttpRequest& request) override;
     QString tcpRequestKey(const QString& role, const QByteArray& request) const override;
     TcpReply handleTcp(const QString& role, const QByteArray& request) override;

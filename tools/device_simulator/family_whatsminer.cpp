@@ -96,10 +96,10 @@ WhatsMinerFamily::WhatsMinerFamily(const Json& config) : _config(defaultConfig()
     _cgminer = std::make_unique<CgminerFamily>(cgminerConfig(_config));
 }
 
-std::vector<PortSpec> WhatsMinerFamily::ports() const {
-    return {{QStringLiteral("http"), 80, PortSpec::http},
-            {QStringLiteral("https"), 443, PortSpec::https},
-            {QStringLiteral("cgminer"), 4028, PortSpec::tcp}};
+std::vector<PortDefinition> WhatsMinerFamily::ports() const {
+    return {{QStringLiteral("http"), 80, PortDefinition::http},
+            {QStringLiteral("https"), 443, PortDefinition::https},
+            {QStringLiteral("cgminer"), 4028, PortDefinition::tcp}};
 }
 
 void WhatsMinerFamily::count(const char* counter) { _counters[counter] = _counters.value(counter, 0) + 1; }

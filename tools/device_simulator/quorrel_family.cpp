@@ -169,8 +169,8 @@ QuorrelFamily::QuorrelFamily(const Json& config) : _config(defaultConfig()), _fi
     configure(config);
 }
 
-std::vector<PortSpec> QuorrelFamily::ports() const {
-    return {PortSpec{QStringLiteral("http"), 80, PortSpec::http}};
+std::vector<PortDefinition> QuorrelFamily::ports() const {
+    return {PortDefinition{QStringLiteral("http"), 80, PortDefinition::http}};
 }
 
 void QuorrelFamily::configure(const Json& patch) {

@@ -32,7 +32,7 @@ public:
 
     explicit QuorrelFamily(const Json& config);
 
-    std::vector<PortSpec> ports() const override;
+    std::vector<PortDefinition> ports() const override;
     SimHttpResponse handleHttp(const SimHttpRequest& request) override;
     void configure(const Json& patch) override;
     // {"password","tokens","api_keys","settings","miner_state","find_miner",

@@ -37,15 +37,15 @@ ScriptedFamily::ScriptedFamily(const Json& config)
     }
 }
 
-std::vector<PortSpec> ScriptedFamily::ports() const {
-    std::vector<PortSpec> out;
+std::vector<PortDefinition> ScriptedFamily::ports() const {
+    std::vector<PortDefinition> out;
     for (const auto& p : _config["ports"]) {
         const std::string protocol = p.value("protocol", "http");
-        out.push_back(PortSpec{QString::fromStdString(p["role"].get<std::string>()),
+        out.push_back(PortDefinition{QString::fromStdString(p["role"].get<std::string>()),
                                static_cast<quint16>(p.value("port", 0)),
-                               protocol == "https" ? PortSpec::https
-                               : protocol == "tcp" ? PortSpec::tcp
-                                                   : PortSpec::http});
+                               protocol == "https" ? PortDefinition::https
+                               : protocol == "tcp" ? PortDefinition::tcp
+                                                   : PortDefinition::http});
     }
     return out;
 }

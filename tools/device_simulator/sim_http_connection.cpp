@@ -180,7 +180,7 @@ bool SimHttpConnection::parseHead() {
 void SimHttpConnection::logRequest(const QString& fault) {
     if (_logged) return;
     _logged = true;
-    RequestLogEntry entry = _device->logEntry(_role, _tls ? PortSpec::https : PortSpec::http);
+    RequestLogEntry entry = _device->logEntry(_role, _tls ? PortDefinition::https : PortDefinition::http);
     entry.method = _request.method;
     entry.target = _request.target;
     entry.path = _request.path;

@@ -43,7 +43,7 @@ void SimTcpConnection::process() {
         const QString key = _device->family().tcpRequestKey(_role, request);
         const auto fault = _device->takeFault(_role, QByteArray(), key);
 
-        RequestLogEntry entry = _device->logEntry(_role, PortSpec::tcp);
+        RequestLogEntry entry = _device->logEntry(_role, PortDefinition::tcp);
         entry.target = key.toUtf8();
         entry.path = entry.target;
         entry.body = request;

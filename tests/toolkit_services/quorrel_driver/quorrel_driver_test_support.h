@@ -41,11 +41,11 @@ public:
 
     std::shared_ptr<SimulatedDevice> addDevice(const ordered_json& config = ordered_json::object(),
                                                std::map<QString, quint16> ports = {}) {
-        device_simulator::DeviceSpec spec;
-        spec.family = QStringLiteral("quorrel");
-        spec.config = config;
-        spec.ports = std::move(ports);
-        return sim.addDevice(spec);
+        device_simulator::DeviceDescription description;
+        description.family = QStringLiteral("quorrel");
+        description.config = config;
+        description.ports = std::move(ports);
+        return sim.addDevice(description);
     }
 
     static std::shared_ptr<Quorrel> minerFor(const QString& ip,

@@ -38,10 +38,10 @@ public:
     static void TearDownTestSuite() { IsolateService::dispose(); }
 
     std::shared_ptr<SimulatedDevice> addDevice(const Json& config = Json::object()) {
-        device_simulator::DeviceSpec spec;
-        spec.family = QStringLiteral("whatsminer");
-        spec.config = config;
-        return sim.addDevice(spec);
+        device_simulator::DeviceDescription description;
+        description.family = QStringLiteral("whatsminer");
+        description.config = config;
+        return sim.addDevice(description);
     }
 
     static std::shared_ptr<WhatsMiner> minerFor(const SimulatedDevice& device,

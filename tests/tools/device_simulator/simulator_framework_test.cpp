@@ -84,22 +84,22 @@ TEST(LoopbackAllocator, RetriesWhileTheAddressIsInUse) {
     EXPECT_EQ(attempts, 7);
 }
 
-TEST(DeviceSpec, DescriptionsExpandCountsOnConsecutiveAddresses) {
-    const auto specs = DeviceSpec::listFromJson(Json::parse(R"({"devices": [
+TEST(DeviceDescription, DescriptionsExpandCountsOnConsecutiveAddresses) {
+    const auto descriptions = DeviceDescription::listFromJson(Json::parse(R"({"devices": [
         {"family": "quorrel", "name": "q", "address": "127.9.0.254", "count": 3,
          "ports": {"http": 18080}, "config": {"password": "x"},
          "faults": [{"kind": "delay", "path": "/api/v1/summary", "delay_ms": 5}]},
         {"family": "cgminer"}]})"));
-    ASSERT_EQ(specs.size(), 4u);
-    const QStringList addresses = {specs[0].address, specs[1].address, specs[2].address};
+    ASSERT_EQ(descriptions.size(), 4u);
+    const QStringList addresses = {descriptions[0].address, descriptions[1].address, descriptions[2].address};
     EXPECT_EQ(addresses, (QStringList{"127.9.0.254", "127.9.1.1", "127.9.1.2"}));
-    EXPECT_EQ(specs[2].name, QStringLiteral("q-3"));
-    EXPECT_EQ(specs[1].ports.at(QStringLiteral("http")), 18080);
-    EXPECT_EQ(specs[1].config["password"], "x");
-    ASSERT_EQ(specs[1].faults.size(), 1u);
-    EXPECT_EQ(specs[1].faults[0].kind, FaultRule::delay);
-    EXPECT_EQ(specs[1].faults[0].delayMs, 5);
-    EXPECT_TRUE(specs[3].address.isEmpty());
+    EXPECT_EQ(descriptions[2].name, QStringLiteral("q-3"));
+    EXPECT_EQ(descriptions[1].ports.at(QStringLiteral("http")), 18080);
+    EXPECT_EQ(descriptions[1].config["password"], "x");
+    ASSERT_EQ(descriptions[1].faults.size(), 1u);
+    EXPECT_EQ(descriptions[1].faults[0].kind, FaultRule::delay);
+    EXPECT_EQ(descriptions[1].faults[0].delayMs, 5);
+    EXPECT_TRUE(descriptions[3].address.isEmpty());
 
     for (const char* bad : {R"({"devices": [{"name": "no family"}]})", R"({"devices": [{"family": "q", "count": 2}]})",
                             R"({"devices": [{"family": "q", "ports": {"http": 70000}}]})",
@@ -107,7 +107,7 @@ TEST(DeviceSpec, DescriptionsExpandCountsOnConsecutiveAddresses) {
                             R"({"devices": [{"family": "q", "faults": [{"kind": "delay", "delay_ms": 1.5}]}]})",
                             R"({"devices": {}})"}) {
         SCOPED_TRACE(bad);
-        EXPECT_THROW(DeviceSpec::listFromJson(Json::parse(bad)), std::invalid_argument);
+        EXPECT_THROW(DeviceDescription::listFromJson(Json::parse(bad)), std::invalid_argument);
     }
 }
 
@@ -120,12 +120,12 @@ TEST(DeviceSimulator, DevicesGetTheirOwnAddressesOnTheRealPorts) {
     EXPECT_EQ(a->ip(), a->addressText());
     EXPECT_TRUE(std::get<HttpResponse>(call(clientFor(*a), HttpRequest("GET", "/"))).isSuccess());
 
-    DeviceSpec taken;
+    DeviceDescription taken;
     taken.family = QStringLiteral("quorrel");
     taken.address = a->addressText();
     EXPECT_THROW(sim.addDevice(taken), std::runtime_error);  // its port 80 is bound already
 
-    DeviceSpec custom;
+    DeviceDescription custom;
     custom.family = QStringLiteral("quorrel");
     custom.address = a->addressText();
     custom.ports[QStringLiteral("http")] = 0;  // same address, another port
@@ -137,7 +137,7 @@ TEST(DeviceSimulator, DevicesGetTheirOwnAddressesOnTheRealPorts) {
     for (const auto& bad : {Json{{"family", "nope"}}, Json{{"family", "quorrel"}, {"address", "10.1.2.3"}},
                             Json{{"family", "quorrel"}, {"ports", {{"cgminer", 4028}}}}}) {
         SCOPED_TRACE(bad.dump());
-        EXPECT_THROW(sim.addDevice(DeviceSpec::fromJson(bad)), std::runtime_error);
+        EXPECT_THROW(sim.addDevice(DeviceDescription::fromJson(bad)), std::runtime_error);
     }
 
     sim.removeDevice(b->name());

@@ -27,14 +27,14 @@ int main(int argc, char** argv) {
     parser.addHelpOption();
     parser.addOption({QStringLiteral("config"), QStringLiteral("JSON description of the devices."), QStringLiteral("file")});
     parser.addOption({QStringLiteral("device"), QStringLiteral("A device with its defaults: family[@address]."),
-                      QStringLiteral("spec")});
+                      QStringLiteral("description")});
     parser.addOption({QStringLiteral("max-seconds"), QStringLiteral("Stop after this many seconds (300)."),
                       QStringLiteral("seconds"), QStringLiteral("300")});
     parser.addOption({QStringLiteral("log"), QStringLiteral("Append every request as one JSON line to this file."),
                       QStringLiteral("file")});
     parser.process(app);
 
-    std::vector<DeviceSpec> specs;
+    std::vector<DeviceDescription> descriptions;
     try {
         if (parser.isSet(QStringLiteral("config"))) {
             QFile file(parser.value(QStringLiteral("config")));
@@ -43,20 +43,20 @@ int main(int argc, char** argv) {
                 return 2;
             }
             const QByteArray text = file.readAll();
-            specs = DeviceSpec::listFromJson(nlohmann::ordered_json::parse(text.constBegin(), text.constEnd()));
+            descriptions = DeviceDescription::listFromJson(nlohmann::ordered_json::parse(text.constBegin(), text.constEnd()));
         }
         for (const QString& value : parser.values(QStringLiteral("device"))) {
-            DeviceSpec spec;
+            DeviceDescription description;
             const auto at = value.indexOf(QLatin1Char('@'));
-            spec.family = at < 0 ? value : value.left(at);
-            if (at >= 0) spec.address = value.mid(at + 1);
-            specs.push_back(spec);
+            description.family = at < 0 ? value : value.left(at);
+            if (at >= 0) description.address = value.mid(at + 1);
+            descriptions.push_back(description);
         }
     } catch (const std::exception& e) {
         std::cerr << "bad description: " << e.what() << "\n";
         return 2;
     }
-    if (specs.empty()) {
+    if (descriptions.empty()) {
         std::cerr << "no devices given (families: " << FamilyRegistry::names().join(QStringLiteral(", ")).toStdString()
                   << ")\n";
         return 2;
@@ -84,15 +84,15 @@ int main(int argc, char** argv) {
             out->flush();
         });
     }
-    for (const auto& spec : specs) {
+    for (const auto& description : descriptions) {
         try {
-            const auto device = simulator.addDevice(spec);
+            const auto device = simulator.addDevice(description);
             std::string line = device->name().toStdString() + " " + device->family().toStdString() + " " +
                                device->addressText().toStdString();
             for (const auto& [role, port] : device->ports()) line += " " + role.toStdString() + "=" + std::to_string(port);
             std::cout << line << std::endl;
         } catch (const std::exception& e) {
-            std::cerr << "cannot start a " << spec.family.toStdString() << " device: " << e.what() << "\n";
+            std::cerr << "cannot start a " << description.family.toStdString() << " device: " << e.what() << "\n";
             return 1;
         }
     }

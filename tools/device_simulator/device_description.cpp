@@ -1,4 +1,4 @@
-#include "tools/device_simulator/device_spec.h"
+#include "tools/device_simulator/device_description.h"
 
 #include <QHostAddress>
 
@@ -16,43 +16,43 @@ QString optionalText(const nlohmann::ordered_json& json, const char* key) {
 
 }  // namespace
 
-DeviceSpec DeviceSpec::fromJson(const nlohmann::ordered_json& json) {
+DeviceDescription DeviceDescription::fromJson(const nlohmann::ordered_json& json) {
     if (!json.is_object()) throw std::invalid_argument("device: must be an object");
-    DeviceSpec spec;
-    spec.family = optionalText(json, "family");
-    if (spec.family.isEmpty()) throw std::invalid_argument("device: \"family\" is required");
-    spec.name = optionalText(json, "name");
-    spec.address = optionalText(json, "address");
+    DeviceDescription description;
+    description.family = optionalText(json, "family");
+    if (description.family.isEmpty()) throw std::invalid_argument("device: \"family\" is required");
+    description.name = optionalText(json, "name");
+    description.address = optionalText(json, "address");
     if (json.contains("ports") && !json["ports"].is_null()) {
         if (!json["ports"].is_object()) throw std::invalid_argument("device: \"ports\" must be an object");
         for (const auto& [role, port] : json["ports"].items()) {
             if (!port.is_number_integer() || port.get<int>() < 0 || port.get<int>() > 65535) {
                 throw std::invalid_argument("device: port of \"" + role + "\" must be an integer 0..65535");
             }
-            spec.ports[QString::fromStdString(role)] = static_cast<quint16>(port.get<int>());
+            description.ports[QString::fromStdString(role)] = static_cast<quint16>(port.get<int>());
         }
     }
     if (json.contains("config") && !json["config"].is_null()) {
         if (!json["config"].is_object()) throw std::invalid_argument("device: \"config\" must be an object");
-        spec.config = json["config"];
+        description.config = json["config"];
     }
     if (json.contains("faults") && !json["faults"].is_null()) {
         if (!json["faults"].is_array()) throw std::invalid_argument("device: \"faults\" must be an array");
-        for (const auto& f : json["faults"]) spec.faults.push_back(FaultRule::fromJson(f));
+        for (const auto& f : json["faults"]) description.faults.push_back(FaultRule::fromJson(f));
     }
-    return spec;
+    return description;
 }
 
-std::vector<DeviceSpec> DeviceSpec::listFromJson(const nlohmann::ordered_json& json) {
+std::vector<DeviceDescription> DeviceDescription::listFromJson(const nlohmann::ordered_json& json) {
     const nlohmann::ordered_json* list = &json;
     if (json.is_object()) {
         if (!json.contains("devices")) throw std::invalid_argument("description: \"devices\" is required");
         list = &json["devices"];
     }
     if (!list->is_array()) throw std::invalid_argument("description: \"devices\" must be an array");
-    std::vector<DeviceSpec> out;
+    std::vector<DeviceDescription> out;
     for (const auto& d : *list) {
-        DeviceSpec spec = fromJson(d);
+        DeviceDescription description = fromJson(d);
         int count = 1;
         if (d.contains("count") && !d["count"].is_null()) {
             if (!d["count"].is_number_integer() || d["count"].get<int>() < 1 || d["count"].get<int>() > 65536) {
@@ -61,11 +61,11 @@ std::vector<DeviceSpec> DeviceSpec::listFromJson(const nlohmann::ordered_json& j
             count = d["count"].get<int>();
         }
         if (count == 1) {
-            out.push_back(std::move(spec));
+            out.push_back(std::move(description));
             continue;
         }
-        const QHostAddress first(spec.address);
-        if (spec.address.isEmpty() || first.protocol() != QAbstractSocket::IPv4Protocol || !first.isLoopback()) {
+        const QHostAddress first(description.address);
+        if (description.address.isEmpty() || first.protocol() != QAbstractSocket::IPv4Protocol || !first.isLoopback()) {
             throw std::invalid_argument("device: \"count\" needs a loopback \"address\" to start from");
         }
         quint32 next = first.toIPv4Address();
@@ -73,7 +73,7 @@ std::vector<DeviceSpec> DeviceSpec::listFromJson(const nlohmann::ordered_json& j
             while ((next & 0xff) == 0 || (next & 0xff) == 255) ++next;
             const QHostAddress address(next++);
             if (!address.isLoopback()) throw std::invalid_argument("device: \"count\" runs past 127.255.255.254");
-            DeviceSpec copy = spec;
+            DeviceDescription copy = description;
             copy.address = address.toString();
             if (!copy.name.isEmpty()) copy.name += QLatin1Char('-') + QString::number(i);
             out.push_back(std::move(copy));

@@ -17,7 +17,7 @@ namespace device_simulator {
 // Without "address" a free random loopback address is taken. "count": N (in
 // a list) makes N such devices on consecutive addresses from "address"
 // (addresses ending in .0 or .255 are skipped), named "<name>-1".."<name>-N".
-struct DeviceSpec {
+struct DeviceDescription {
     QString family;
     QString name;     // empty: "<family>-<n>"
     QString address;  // empty: random 127.x.y.z
@@ -25,9 +25,9 @@ struct DeviceSpec {
     nlohmann::ordered_json config = nlohmann::ordered_json::object();
     std::vector<FaultRule> faults;
 
-    static DeviceSpec fromJson(const nlohmann::ordered_json& json);
+    static DeviceDescription fromJson(const nlohmann::ordered_json& json);
     // {"devices": [...]} or a bare array of device objects.
-    static std::vector<DeviceSpec> listFromJson(const nlohmann::ordered_json& json);
+    static std::vector<DeviceDescription> listFromJson(const nlohmann::ordered_json& json);
 };
 
 }  // namespace device_simulator
