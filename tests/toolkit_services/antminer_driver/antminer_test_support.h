@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/driver_test_support.h"
 #include "tests/support/test_support.h"
 #include "toolkit_services/exceptions/app_exception.h"
 #include "toolkit_services/models/miners/implementations/antminer.h"
@@ -69,26 +70,13 @@ protected:
     }
     static void run(QCoro::Task<void> task) { test_support::runTask(std::move(task), 10s); }
 
-    // The message of the AppException the task fails with ("" when it ends well).
     template <typename T>
     static QString failureOf(QCoro::Task<T> task) {
-        try {
-            run(std::move(task));
-        } catch (const AppException& e) {
-            return e.message();
-        } catch (const std::exception& e) {
-            return QStringLiteral("other failure: ") + QString::fromUtf8(e.what());
-        }
-        return {};
+        return test_support::failureOf(std::move(task));
     }
 
-    // The HTTP requests of the device, in order.
     static std::vector<RequestLogEntry> httpRequests(const SimulatedDevice& device) {
-        std::vector<RequestLogEntry> out;
-        for (auto& entry : device.log()) {
-            if (entry.role == QStringLiteral("http")) out.push_back(std::move(entry));
-        }
-        return out;
+        return test_support::requestsOn(device, QStringLiteral("http"));
     }
 
     static std::vector<RequestLogEntry> requestsTo(const SimulatedDevice& device, const QByteArray& method,

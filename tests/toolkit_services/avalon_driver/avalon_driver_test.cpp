@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/driver_test_support.h"
 #include "tests/support/test_support.h"
 #include "toolkit_services/exceptions/app_exception.h"
 #include "toolkit_services/models/miners/implementations/avalon.h"
@@ -69,22 +70,11 @@ protected:
 
     template <typename T>
     static QString failureOf(QCoro::Task<T> task) {
-        try {
-            run(std::move(task));
-        } catch (const AppException& e) {
-            return e.message();
-        } catch (const std::exception& e) {
-            return QStringLiteral("other failure: ") + QString::fromUtf8(e.what());
-        }
-        return {};
+        return test_support::failureOf(std::move(task));
     }
 
     static std::vector<RequestLogEntry> httpRequests(const SimulatedDevice& device) {
-        std::vector<RequestLogEntry> out;
-        for (auto& entry : device.log()) {
-            if (entry.role == QStringLiteral("http")) out.push_back(std::move(entry));
-        }
-        return out;
+        return test_support::requestsOn(device, QStringLiteral("http"));
     }
 
     // "METHOD /path" of the HTTP requests.

@@ -6,6 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/tools/minerctl/minerctl_process.h"
 #include "tools/device_simulator/device_simulator.h"
 
 using device_simulator::DeviceSimulator;
@@ -14,24 +15,8 @@ using nlohmann::ordered_json;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    ordered_json json;
-};
-
-// Runs minerctl to its end; the simulator answers from its own thread.
-Outcome minerctl(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(MINERCTL_PATH), arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << "minerctl did not end";
-    Outcome out;
-    out.exitCode = process.exitCode();
-    const QByteArray stdoutText = process.readAllStandardOutput();
-    EXPECT_EQ(stdoutText.count('\n'), 1) << stdoutText.toStdString();
-    out.json = ordered_json::parse(stdoutText.toStdString(), nullptr, false);
-    EXPECT_FALSE(out.json.is_discarded()) << stdoutText.toStdString();
-    return out;
-}
+using minerctl_test::minerctl;
+using minerctl_test::Outcome;
 
 std::vector<std::string> requests(const device_simulator::SimulatedDevice& device) {
     std::vector<std::string> out;

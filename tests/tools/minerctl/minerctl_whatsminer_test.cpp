@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/minerctl/minerctl_process.h"
 #include "tools/device_simulator/device_simulator.h"
 
 using device_simulator::DeviceSimulator;
@@ -20,27 +21,8 @@ const QByteArray kLogin = "/cgi-bin/luci/";
 const QByteArray kPools = "/cgi-bin/luci/admin/network/cgminer";
 const QByteArray kRestartPools = "/cgi-bin/luci/servicectl/restart/pools";
 
-struct Outcome {
-    int exitCode = -1;
-    ordered_json json;
-};
-
-// Runs minerctl to its end; the simulator answers from its own thread.
-Outcome minerctl(const QStringList& arguments) {
-    QProcess process;
-    process.start(QStringLiteral(MINERCTL_PATH), arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << "minerctl did not end";
-    Outcome out;
-    out.exitCode = process.exitCode();
-    const QByteArray stdoutText = process.readAllStandardOutput();
-    // The tool is built with the sanitizers too; their reports go to stderr.
-    const QByteArray stderrText = process.readAllStandardError();
-    EXPECT_FALSE(stderrText.contains("Sanitizer") || stderrText.contains("runtime error:")) << stderrText.toStdString();
-    EXPECT_EQ(stdoutText.count('\n'), 1) << stdoutText.toStdString();
-    out.json = ordered_json::parse(stdoutText.toStdString(), nullptr, false);
-    EXPECT_FALSE(out.json.is_discarded()) << stdoutText.toStdString();
-    return out;
-}
+using minerctl_test::minerctl;
+using minerctl_test::Outcome;
 
 std::shared_ptr<SimulatedDevice> addWhatsMiner(DeviceSimulator& sim, const ordered_json& config = ordered_json::object()) {
     return sim.addDevice(QStringLiteral("whatsminer"), config);
