@@ -354,6 +354,22 @@ TEST_F(IsolateServiceTest, CallbackValuesArriveInOrderBeforeTheResult) {
     EXPECT_EQ(pool().pendingCount(), 0);
 }
 
+TEST_F(IsolateServiceTest, ACallbackThatThrowsLosesNothingElse) {
+    start(1, 5);
+    std::vector<int> collected;
+    IsolatedCallback<int> progress([&collected](const int& value) {
+        collected.push_back(value);
+        if (value == 1) throw std::runtime_error("receiver failed");
+    });
+    Job<int> job = [](WorkerContext context) -> QCoro::Task<int> {
+        for (int i = 0; i < 3; ++i) context.callback(std::any(i));
+        co_return 7;
+    };
+    EXPECT_EQ(runTask(pool().runIsolated<int>(job, progress.sendPort())), 7);
+    EXPECT_EQ(collected, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(pool().pendingCount(), 0);
+}
+
 TEST_F(IsolateServiceTest, ManyConcurrentItemsOverTwoWorkersAllComplete) {
     start(2, 10);
     constexpr int count = 1000;

@@ -210,7 +210,13 @@ void IsolateService::handleResult(const IsolateMessage& message) {
         const auto port = _callbackPorts[w].find(key);
         if (port == _callbackPorts[w].end()) return;
         const CallbackPort target = port.value();
-        target.send(message.value);
+        // We are inside a queued delivery: nothing may escape to the event loop.
+        try {
+            target.send(message.value);
+        } catch (...) {
+            logger().w(QStringLiteral("Callback of task \"") + key + QStringLiteral("\" failed: ") +
+                       errorText(std::current_exception()));
+        }
         return;
     }
 
