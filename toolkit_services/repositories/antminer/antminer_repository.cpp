@@ -19,7 +19,6 @@ struct Exchange {
     HttpClient client;
     HttpRequest request;
     QString method;  // "get" or "post", for the digest
-    std::optional<DigestAuthentication> digest;
     QString username;
     QString password;
 };
@@ -27,13 +26,11 @@ struct Exchange {
 template <typename R>
 QCoro::Task<R> perform(Exchange exchange, std::shared_ptr<CancelSignal> cancel,
                        std::function<R(const HttpResponse&)> parse) {
-    if (!exchange.digest) {
-        exchange.digest = co_await AntminerRepository::_createDigestAuthentication(
-            exchange.client, exchange.username, exchange.password, cancel);
-    }
-    if (exchange.digest) {
-        exchange.request.addHeader("authorization",
-                                   exchange.digest->authenticate(exchange.method, exchange.request.path).toUtf8());
+    // Every request makes its own challenge.
+    const auto digest = co_await AntminerRepository::_createDigestAuthentication(
+        exchange.client, exchange.username, exchange.password, cancel);
+    if (digest) {
+        exchange.request.addHeader("authorization", digest->authenticate(exchange.method, exchange.request.path).toUtf8());
     }
     co_return co_await HttpJob<QuorrelApiException>::send<R>(std::move(exchange.client), std::move(exchange.request),
                                                              std::move(cancel), std::move(parse));
@@ -77,7 +74,6 @@ AntminerRepository::AntminerRepository(QString ip, TimeoutList timeouts, std::op
 
 void AntminerRepository::setUnlockSettings(std::optional<UnlockSettings> unlockSettings) {
     _unlockSettings = std::move(unlockSettings);
-    _digest.reset();
 }
 
 void AntminerRepository::setTimeoutSettings(TimeoutList timeouts) {
@@ -140,7 +136,7 @@ QCoro::Task<std::optional<MinerTypeDto>> AntminerRepository::minerType() const {
     HttpRequest request("GET", QStringLiteral("/cgi-bin/miner_type.cgi"));
     request.receiveTimeout = longTimeout();
     return _isolatedExecuteSafe<MinerTypeDto>(job<MinerTypeDto>(
-        Exchange{_client, std::move(request), QStringLiteral("get"), _digest, login, password},
+        Exchange{_client, std::move(request), QStringLiteral("get"), login, password},
         &readRecord<MinerTypeDto>));
 }
 
@@ -148,7 +144,7 @@ QCoro::Task<std::optional<AntminerSystemInfoDto>> AntminerRepository::getSystemI
     const auto [login, password] = credentials();
     HttpRequest request("GET", QStringLiteral("/cgi-bin/get_system_info.cgi"));
     return _isolatedExecuteSafe<AntminerSystemInfoDto>(job<AntminerSystemInfoDto>(
-        Exchange{_client, std::move(request), QStringLiteral("get"), _digest, login, password},
+        Exchange{_client, std::move(request), QStringLiteral("get"), login, password},
         &readRecord<AntminerSystemInfoDto>));
 }
 
@@ -156,7 +152,7 @@ QCoro::Task<std::optional<AntminerConfDto>> AntminerRepository::getMinerConfig()
     const auto [login, password] = credentials();
     HttpRequest request("GET", QStringLiteral("/cgi-bin/get_miner_conf.cgi"));
     return _isolatedExecuteSafe<AntminerConfDto>(job<AntminerConfDto>(
-        Exchange{_client, std::move(request), QStringLiteral("get"), _digest, login, password},
+        Exchange{_client, std::move(request), QStringLiteral("get"), login, password},
         &readRecord<AntminerConfDto>));
 }
 
@@ -165,7 +161,7 @@ QCoro::Task<void> AntminerRepository::reboot() const {
     HttpRequest request("GET", QStringLiteral("/cgi-bin/reboot.cgi"));
     request.receiveTimeout = longTimeout();
     auto running = _isolatedExecuteSafe<bool>(
-        job<bool>(Exchange{_client, std::move(request), QStringLiteral("get"), _digest, login, password},
+        job<bool>(Exchange{_client, std::move(request), QStringLiteral("get"), login, password},
                   [](const HttpResponse&) { return true; }));
     co_await running;
 }
@@ -177,7 +173,7 @@ QCoro::Task<QString> AntminerRepository::setMinerConfigForm(AntminerConfDto conf
     request.addHeader("Content-Type", "application/json");
     request.receiveTimeout = longTimeout();
     return isolatedExecute<QString>(
-        job<QString>(Exchange{_client, std::move(request), QStringLiteral("post"), _digest, login, password},
+        job<QString>(Exchange{_client, std::move(request), QStringLiteral("post"), login, password},
                      [](const HttpResponse& response) { return response.text(); }));
 }
 
@@ -187,7 +183,7 @@ QCoro::Task<AntminerConfigResponseDto> AntminerRepository::setMinerConfig(Antmin
     request.setJsonBody(conf.toJson());
     request.receiveTimeout = longTimeout();
     return isolatedExecute<AntminerConfigResponseDto>(job<AntminerConfigResponseDto>(
-        Exchange{_client, std::move(request), QStringLiteral("post"), _digest, login, password},
+        Exchange{_client, std::move(request), QStringLiteral("post"), login, password},
         &readRecord<AntminerConfigResponseDto>));
 }
 

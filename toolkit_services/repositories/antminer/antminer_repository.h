@@ -34,10 +34,8 @@ public:
 
     const QString& ip() const { return _ip; }
     const HttpClient& client() const { return _client; }
-    const std::optional<DigestAuthentication>& digest() const { return _digest; }
 
     const std::optional<UnlockSettings>& unlockSettings() const { return _unlockSettings; }
-    // Also drops the digest.
     void setUnlockSettings(std::optional<UnlockSettings> unlockSettings);
     // Also applies the new connect, send and receive timeouts to the client.
     void setTimeoutSettings(TimeoutList timeouts) override;
@@ -74,6 +72,5 @@ public:
 private:
     QString _ip;
     HttpClient _client;
-    std::optional<DigestAuthentication> _digest;
     std::optional<UnlockSettings> _unlockSettings;
 };

@@ -88,7 +88,6 @@ private:
     QCoro::Task<void> _awaitPoolsRead();
     void _setPools(std::optional<WhatsMinerPools> pools);
 
-    StreamSubscription _settingsSubscription;
     WhatsMinerRepository _webRepository;
     CgminerRepository _cgminerRepository;
     std::optional<QString> _cookie;
@@ -97,6 +96,8 @@ private:
     std::optional<WhatsMinerPools> _webPools;
     std::optional<CgminerSummaryDto> _cgminerSummary;
     std::optional<UnlockSettings> _unlockSettings;
+    // After everything its listener writes, so that it ends first.
+    StreamSubscription _settingsSubscription;
     // The running pools page read, and a counter that stale reads compare against.
     std::shared_ptr<Completer<void>> _poolsReading;
     uint64_t _poolsGeneration = 0;
