@@ -27,7 +27,7 @@ template <typename R>
 QCoro::Task<R> perform(Exchange exchange, std::shared_ptr<CancelSignal> cancel,
                        std::function<R(const HttpResponse&)> parse) {
     // Every request makes its own challenge.
-    const auto digest = co_await AntminerRepository::_createDigestAuthentication(
+    auto digest = co_await AntminerRepository::_createDigestAuthentication(
         exchange.client, exchange.username, exchange.password, cancel);
     if (digest) {
         exchange.request.addHeader("authorization", digest->authenticate(exchange.method, exchange.request.path).toUtf8());
