@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 
@@ -21,46 +22,52 @@ bool spinUntil(const std::function<bool()>& predicate,
 void spinFor(std::chrono::milliseconds duration);
 
 // Runs a coroutine to its end on the main event loop and returns its value
-// (rethrows its exception). Fails with std::runtime_error after the timeout.
+// (rethrows its exception). Fails with std::runtime_error after the timeout;
+// the coroutine may then still run: its state outlives this call.
 template <typename T>
 T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
-    std::optional<T> value;
-    std::exception_ptr error;
-    bool done = false;
-    auto runner = [](QCoro::Task<T> t, std::optional<T>& v, std::exception_ptr& e,
-                     bool& d) -> QCoro::Task<void> {
-        try {
-            v.emplace(co_await std::move(t));
-        } catch (...) {
-            e = std::current_exception();
-        }
-        d = true;
+    struct State {
+        std::optional<T> value;
+        std::exception_ptr error;
+        bool done = false;
     };
-    auto running = runner(std::move(task), value, error, done);
-    if (!spinUntil([&] { return done; }, timeout)) {
+    auto state = std::make_shared<State>();
+    auto runner = [](QCoro::Task<T> t, std::shared_ptr<State> s) -> QCoro::Task<void> {
+        try {
+            s->value.emplace(co_await std::move(t));
+        } catch (...) {
+            s->error = std::current_exception();
+        }
+        s->done = true;
+    };
+    auto running = runner(std::move(task), state);
+    if (!spinUntil([state] { return state->done; }, timeout)) {
         throw std::runtime_error("runTask: timed out");
     }
-    if (error) std::rethrow_exception(error);
-    return std::move(*value);
+    if (state->error) std::rethrow_exception(state->error);
+    return std::move(*state->value);
 }
 
 inline void runTask(QCoro::Task<void> task,
                     std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
-    std::exception_ptr error;
-    bool done = false;
-    auto runner = [](QCoro::Task<void> t, std::exception_ptr& e, bool& d) -> QCoro::Task<void> {
+    struct State {
+        std::exception_ptr error;
+        bool done = false;
+    };
+    auto state = std::make_shared<State>();
+    auto runner = [](QCoro::Task<void> t, std::shared_ptr<State> s) -> QCoro::Task<void> {
         try {
             co_await std::move(t);
         } catch (...) {
-            e = std::current_exception();
+            s->error = std::current_exception();
         }
-        d = true;
+        s->done = true;
     };
-    auto running = runner(std::move(task), error, done);
-    if (!spinUntil([&] { return done; }, timeout)) {
+    auto running = runner(std::move(task), state);
+    if (!spinUntil([state] { return state->done; }, timeout)) {
         throw std::runtime_error("runTask: timed out");
     }
-    if (error) std::rethrow_exception(error);
+    if (state->error) std::rethrow_exception(state->error);
 }
 
 }  // namespace test_support
