@@ -22,6 +22,7 @@
 
 #include "toolkit_services/exceptions/error_text.h"
 #include "toolkit_services/repositories/base/http_client.h"
+#include "toolkit_services/repositories/base/http_reply_reader.h"
 #include "toolkit_services/repositories/cgminer/cgminer_repository.h"
 #include "toolkit_services/util/cancel_signal.h"
 #include "tools/device_simulator/device_simulator.h"
@@ -114,6 +115,33 @@ QByteArray objectList(qsizetype bytes, const QByteArray& before, const QByteArra
     while (out.size() + 3 + after.size() < bytes) out += ",{}";
     out += after;
     return out;
+}
+
+// CPU time of finding the end of a 64 KiB head that arrives one byte at a
+// time: scanning only the new bytes, against scanning from the start at each
+// arrival (both blank-line forms searched, as a whole-buffer look does).
+void headScans() {
+    QByteArray head = "HTTP/1.1 200 OK\r\n";
+    while (head.size() < HttpReplyReader::maxHeadBytes - 64) head += "X-Filler: " + QByteArray(80, 'v') + "\r\n";
+    head += "\r\n";
+    QElapsedTimer timer;
+    timer.start();
+    qsizetype found = -1;
+    for (qsizetype n = 1; n <= head.size() && found < 0; ++n) {
+        found = HttpReplyReader::findHeadEnd(QByteArrayView(head).first(n), n - 1);
+    }
+    const double incremental = timer.nsecsElapsed() / 1e9;
+    timer.restart();
+    qsizetype rescanned = -1;
+    for (qsizetype n = 1; n <= head.size() && rescanned < 0; ++n) {
+        const QByteArrayView seen = QByteArrayView(head).first(n);
+        const qsizetype crlf = seen.indexOf("\r\n\r\n");
+        const qsizetype lf = seen.indexOf("\n\n");
+        if (crlf >= 0 || lf >= 0) rescanned = crlf >= 0 ? crlf + 4 : lf + 2;
+    }
+    const double whole = timer.nsecsElapsed() / 1e9;
+    std::printf("%-44s %8.4f s   (scanning from the start: %.4f s; both end at %lld)\n",
+                "64 KiB head fed byte by byte, scan only", incremental, whole, static_cast<long long>(found == rescanned ? found : -1));
 }
 
 HttpClientOptions optionsFor(const SimulatedDevice& device) {
@@ -218,5 +246,6 @@ int main(int argc, char** argv) {
         const QString name = QStringLiteral("cgminer reply of {} objects, %1 KiB").arg(size / 1024);
         measure(qPrintable(name), bound, [&](auto cancel) { return cgminerStats(device->addressText(), cancel); });
     }
+    headScans();
     return 0;
 }
