@@ -220,10 +220,11 @@ QCoro::Task<QByteArray> HttpReplyReader::closeDelimitedBody() {
 
 QCoro::Task<HttpResponse> HttpReplyReader::read() {
     for (int interim = 0;; ++interim) {
-        checkDeadline();
         Head parsed = co_await head();
         if (parsed.status >= 100 && parsed.status < 200 && parsed.status != 101) {
             if (interim >= maxInterimReplies) malformed("Too many interim replies");
+            // Heads already received are read without waiting: the deadline still holds.
+            checkDeadline();
             continue;
         }
 
