@@ -193,7 +193,8 @@ QCoro::Task<void> MinersTaskService::resetAutotuneProfiles(MinersMap miners) {
 }
 
 QCoro::Task<void> MinersTaskService::changePools(MinersMap miners, std::vector<std::optional<PoolChange>> pools) {
-    co_await runOperation(withConditionalReboot(TaskBase::create<ChangePoolsTask>(std::move(miners), std::move(pools))));
+    co_await runOperation(
+        withConditionalReboot(TaskBase::create<ChangePoolsTask>(std::move(miners), std::move(pools))));
 }
 
 QCoro::Task<void> MinersTaskService::cloneSettings(MinersMap miners, nlohmann::ordered_json settings) {
