@@ -171,6 +171,20 @@ TEST_F(InstallFirmwareTaskTest, EventsOfARunningCall) {
     }
 }
 
+// Every event of a call reaches the task, in the order sent, before its result.
+TEST_F(InstallFirmwareTaskTest, EventsArriveInOrderBeforeTheResult) {
+    json events = json::array();
+    std::vector<QString> expected;
+    for (int i = 1; i <= 40; ++i) {
+        events.push_back(logEvent("step " + std::to_string(i), "info"));
+        expected.push_back(QStringLiteral("[INFO] step %1").arg(i));
+    }
+    writeScenario({{"install_firmware", {{"*", {{{"events", events}}}}}}});
+    auto task = installTask({QStringLiteral("127.0.0.9")});
+    test_support::runTask(task->start(), 60s);
+    EXPECT_EQ(recordTexts(*task, 0), expected);
+}
+
 // A call that gives no result or one that is not the result JSON is a
 // failed attempt; the install retries it.
 TEST_F(InstallFirmwareTaskTest, NullAndGarbageReturnsAreFailedAttempts) {
