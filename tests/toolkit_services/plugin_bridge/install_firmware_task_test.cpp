@@ -1,6 +1,7 @@
 #include "tests/toolkit_services/plugin_bridge/plugin_bridge_test_support.h"
 
 #include <algorithm>
+#include <limits>
 #include <thread>
 
 #include "tests/support/fake_miner.h"
@@ -308,6 +309,10 @@ TEST_F(InstallFirmwareTaskTest, ThreadCountLimitsConcurrentCalls) {
     for (int i = 1; i <= 5; ++i) ips.push_back(QStringLiteral("127.0.3.%1").arg(i));
     auto task = installTask(ips, 2);
     EXPECT_EQ(task->parallelExecutionsLimit(), 2);
+    // A count beyond int is held within it (no limit in practice).
+    EXPECT_EQ(TaskBase::create<InstallFirmwareTask>(MinersMap{}, installParam(), std::int64_t{1} << 40)
+                  ->parallelExecutionsLimit(),
+              std::numeric_limits<int>::max());
     test_support::runTask(task->start(), 60s);
 
     const auto calls = endedCalls();

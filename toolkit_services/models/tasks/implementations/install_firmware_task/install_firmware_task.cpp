@@ -1,6 +1,8 @@
 #include "toolkit_services/models/tasks/implementations/install_firmware_task/install_firmware_task.h"
 
+#include <algorithm>
 #include <exception>
+#include <limits>
 
 #include "toolkit_services/exceptions/app_exception.h"
 #include "toolkit_services/models/miners/base/miner.h"
@@ -13,6 +15,11 @@
 
 namespace {
 
+int threadLimit(std::int64_t threadsCount) {
+    return static_cast<int>(std::clamp<std::int64_t>(threadsCount, std::numeric_limits<int>::min(),
+                                                      std::numeric_limits<int>::max()));
+}
+
 AppSettings currentSettings() {
     auto* service = SettingsService::instance();
     return service ? service->currentSettings() : AppSettings::defaults();
@@ -20,12 +27,12 @@ AppSettings currentSettings() {
 
 }  // namespace
 
-InstallFirmwareTask::InstallFirmwareTask(MinersMap miners, InstallFirmwareTaskParam param, int threadsCount)
-    : VoidResultMinersTask(std::move(miners), false, QStringLiteral("Install firmware"), true, threadsCount),
+InstallFirmwareTask::InstallFirmwareTask(MinersMap miners, InstallFirmwareTaskParam param, std::int64_t threadsCount)
+    : VoidResultMinersTask(std::move(miners), false, QStringLiteral("Install firmware"), true, threadLimit(threadsCount)),
       _param(std::move(param)),
       _logRecords(currentSettings().logging.memoryLoggingLevel),
       _settings(currentSettings()),
-      _calls(std::make_shared<PluginCallPool>(threadsCount)) {}
+      _calls(std::make_shared<PluginCallPool>(threadLimit(threadsCount))) {}
 
 InstallFirmwareTask::~InstallFirmwareTask() = default;
 

@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 
+#include <cstdint>
 #include <memory>
 
 #include "toolkit_services/models/settings/app_settings.h"
@@ -23,7 +24,8 @@ class InstallFirmwareTask : public VoidResultMinersTask<void> {
 public:
     static constexpr int attempts = 3;
 
-    InstallFirmwareTask(MinersMap miners, InstallFirmwareTaskParam param, int threadsCount);
+    // threadsCount: the number of threads the operator chose (held within int).
+    InstallFirmwareTask(MinersMap miners, InstallFirmwareTaskParam param, std::int64_t threadsCount);
     ~InstallFirmwareTask() override;
 
     const InstallFirmwareTaskParam& param() const { return _param; }
