@@ -283,9 +283,15 @@ void KeyValueStore::load(const std::string& bytes) {
 void KeyValueStore::cutDamagedTail(const std::string& bytes, std::uint64_t recoveryPoint) {
     print("Recovering corrupted box.");
     // The whole file is kept beside the data file before anything is cut.
-    const QString copy = _files.data + QStringLiteral(".damaged-") +
+    const QString stem = _files.data + QStringLiteral(".damaged-") +
                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
-    const int fd = ::open(nativePath(copy).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    QString copy = stem;
+    int fd = -1;
+    for (int n = 1; n <= 100; ++n) {
+        fd = ::open(nativePath(copy).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) break;
+        copy = stem + QStringLiteral("-%1").arg(n);
+    }
     int error = 0;
     bool ok = fd >= 0;
     if (!ok) error = errno;
