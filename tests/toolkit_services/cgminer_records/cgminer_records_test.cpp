@@ -185,6 +185,10 @@ TEST(CgminerStatsLayouts, ReaderFailuresAndEmptyRecords) {
         {R"([{"Type":"S9"},{"Elapsed":1,"chain_consumption1":1.5}])", false, true},
         // Product-family temperatures must be texts.
         {R"([{"Type":"S9"},{"Elapsed":1,"temp_pcb1":40}])", false, true},
+        // A first entry that is not an object holds no "MM ID0": the guarded layouts fail on it.
+        {R"([7,{"Elapsed":60}])", false, true},
+        {R"([null])", false, true},
+        {R"([[{"MM ID0":"Ver[1]"}],{"Elapsed":60}])", false, true},
         // The Avalon layout is not guarded.
         {R"([{"MM ID0":"Ver[1]"}])", true, false},
         {R"([{"MM ID0":"Ver[1]"},{"Elapsed":"60"}])", true, false},

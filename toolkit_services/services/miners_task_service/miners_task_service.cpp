@@ -11,6 +11,7 @@
 #include "toolkit_services/models/tasks/implementations/conditional_reboot_restart_task.h"
 #include "toolkit_services/models/tasks/implementations/discover_task.h"
 #include "toolkit_services/models/tasks/implementations/find_miner_task.h"
+#include "toolkit_services/models/tasks/implementations/install_firmware_task/restore_cvitek_firmware_task.h"
 #include "toolkit_services/models/tasks/implementations/quorrel_clone_settings_task.h"
 #include "toolkit_services/models/tasks/implementations/quorrel_configure_network/quorrel_configure_network_task.h"
 #include "toolkit_services/models/tasks/implementations/reboot_task.h"
@@ -192,7 +193,8 @@ QCoro::Task<void> MinersTaskService::resetAutotuneProfiles(MinersMap miners) {
 }
 
 QCoro::Task<void> MinersTaskService::changePools(MinersMap miners, std::vector<std::optional<PoolChange>> pools) {
-    co_await runOperation(withConditionalReboot(TaskBase::create<ChangePoolsTask>(std::move(miners), std::move(pools))));
+    co_await runOperation(
+        withConditionalReboot(TaskBase::create<ChangePoolsTask>(std::move(miners), std::move(pools))));
 }
 
 QCoro::Task<void> MinersTaskService::cloneSettings(MinersMap miners, nlohmann::ordered_json settings) {
@@ -244,7 +246,8 @@ QCoro::Task<std::vector<std::shared_ptr<Miner>>> MinersTaskService::discoverMine
     std::vector<std::shared_ptr<TaskBase>> tasks{discover};
     std::vector<int> chained;
     if (!settings || settings->restoreCvitekFirmware.value_or(true)) {
-        // RESTORE STEP: the CVITEK restore step is added here once it lands.
+        chained.push_back(static_cast<int>(tasks.size()));
+        tasks.push_back(TaskBase::create<RestoreCvitekFirmwareTask>(MinersMap{}, existingMiners));
     }
     if (existingMiners.empty()) {
         chained.push_back(static_cast<int>(tasks.size()));

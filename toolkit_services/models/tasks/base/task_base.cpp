@@ -9,6 +9,7 @@
 #include "toolkit_services/services/logging_service/app_logger.h"
 #include "toolkit_services/services/settings_service/settings_service.h"
 #include "toolkit_services/util/completer.h"
+#include "toolkit_services/util/detach.h"
 
 namespace {
 
@@ -197,8 +198,8 @@ QCoro::Task<void> TaskBase::runIterations(std::function<QCoro::Task<void>(int)> 
         QCoro::Task<void> iteration = launch(index);
         slotTable->busy[static_cast<std::size_t>(slot)] = true;
         ++slotTable->running;
-        // Detached when still running: it keeps the slotTable alive and frees its slot at its end.
-        occupySlot(std::move(iteration), slotTable, slot);
+        // Runs on its own: it keeps the slot table alive and frees its slot at its end.
+        detach(occupySlot(std::move(iteration), slotTable, slot), QStringLiteral("Iteration of task ") + _name);
     }
     while (slotTable->running > 0) {
         co_await slotTable->nextRelease().future();

@@ -5,4 +5,6 @@
 ResetAutotuneProfilesTask::ResetAutotuneProfilesTask(MinersMap miners, bool quiet)
     : VoidResultMinersTask(std::move(miners), quiet, QStringLiteral("Reset Autotune profiles")) {}
 
-QCoro::Task<void> ResetAutotuneProfilesTask::iterate(int, std::shared_ptr<Miner> miner) { co_await miner->resetAutotuneProfiles(); }
+QCoro::Task<void> ResetAutotuneProfilesTask::iterate(int, std::shared_ptr<Miner> miner) {
+    co_await miner->resetAutotuneProfiles();
+}
