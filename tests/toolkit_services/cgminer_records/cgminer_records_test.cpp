@@ -185,6 +185,10 @@ TEST(CgminerStatsLayouts, ReaderFailuresAndEmptyRecords) {
         {R"([{"Type":"S9"},{"Elapsed":1,"chain_consumption1":1.5}])", false, true},
         // Product-family temperatures must be texts.
         {R"([{"Type":"S9"},{"Elapsed":1,"temp_pcb1":40}])", false, true},
+        // A first entry that is not an object holds no "MM ID0": the guarded layouts fail on it.
+        {R"([7,{"Elapsed":60}])", false, true},
+        {R"([null])", false, true},
+        {R"([[{"MM ID0":"Ver[1]"}],{"Elapsed":60}])", false, true},
         // The Avalon layout is not guarded.
         {R"([{"MM ID0":"Ver[1]"}])", true, false},
         {R"([{"MM ID0":"Ver[1]"},{"Elapsed":"60"}])", true, false},
@@ -396,6 +400,8 @@ TEST(CgminerReplyDecoding, RepairCases) {
          R"({"STATUS":[{"STATUS":"S","When":17,"Code":11,"Msg":"Summary","Description":"cgminer 4.11"}]})"},
         {"plain-text sections", QStringLiteral("STATUS=S,Msg=a=b|SUMMARY,Elapsed=5|"),
          R"({"STATUS":[{"STATUS":"S","Msg":"a=b|SUMMARY","Elapsed":"5|"}]})"},
+        {"plain-text repeated key: first place, last value", QStringLiteral("STATUS=S,When=1,Msg=a,When=2"),
+         R"({"STATUS":[{"STATUS":"S","When":2,"Msg":"a"}]})"},
         {"leading space", QStringLiteral(" ") + status + QStringLiteral("}"),
          R"({"raw_response":" {\"STATUS\":[{\"STATUS\":\"S\",\"When\":1,\"Code\":11,\"Msg\":\"Summary\"}]}"})"},
         {"empty reply", QString(), R"({"raw_response":""})"},

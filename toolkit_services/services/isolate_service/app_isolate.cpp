@@ -17,6 +17,7 @@
 
 #include "toolkit_services/util/broadcast_stream.h"
 #include "toolkit_services/util/cancel_signal.h"
+#include "toolkit_services/util/detach.h"
 
 // Main-thread side: what the listeners subscribe to.
 struct AppIsolate::MainState {
@@ -154,7 +155,7 @@ void AppIsolate::addTask(const QString& identifier, WorkItem function) {
         _context,
         [worker = _worker, identifier, function = std::move(function)]() mutable {
             if (worker->closing) return;
-            auto job = runJob(worker, identifier, std::move(function));
+            detach(runJob(worker, identifier, std::move(function)), QStringLiteral("Worker job ") + identifier);
         },
         Qt::QueuedConnection);
     if (!posted) throw std::runtime_error("The function could not be posted to the worker");

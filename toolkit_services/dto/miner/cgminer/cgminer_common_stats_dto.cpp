@@ -81,7 +81,9 @@ CgminerCommonStatsDto::CgminerCommonStatsDto(Fields raw) : _f(std::move(raw)) {
 
 CgminerCommonStatsDto CgminerCommonStatsDto::fromJson(const Json& value) {
     if (!value.is_array() || value.empty()) return CgminerCommonStatsDto();
-    if (R::has(R::object(value.front(), "\"STATS\" entry"), "MM ID0")) return fromAvalonJson(value);
+    // A first entry that is not an object holds no "MM ID0"; the guarded layouts then fail on it.
+    const Json& first = value.front();
+    if (first.is_object() && R::has(first, "MM ID0")) return fromAvalonJson(value);
     try {
         return fromAntminerJson(value);
     } catch (const std::exception& e) {

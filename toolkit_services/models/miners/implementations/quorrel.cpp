@@ -11,6 +11,7 @@
 #include "toolkit_services/exceptions/app_exception.h"
 #include "toolkit_services/services/notification_service/notification_service.h"
 #include "toolkit_services/services/settings_service/settings_service.h"
+#include "toolkit_services/util/detach.h"
 
 using nlohmann::ordered_json;
 
@@ -242,8 +243,7 @@ QCoro::Task<void> Quorrel::updateStatisticsInfo(bool force, bool updateStatus) {
         co_await updateSettingsInfo();
     } else {
         // Window mode: let it run on; it never raises.
-        auto background = updateSettingsInfo();
-        Q_UNUSED(background);
+        detach(updateSettingsInfo(), QStringLiteral("Settings read of ") + ip());
     }
 }
 

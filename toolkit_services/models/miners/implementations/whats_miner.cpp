@@ -3,6 +3,7 @@
 #include "toolkit_services/exceptions/app_exception.h"
 #include "toolkit_services/models/settings/app_settings.h"
 #include "toolkit_services/services/settings_service/settings_service.h"
+#include "toolkit_services/util/detach.h"
 
 namespace {
 
@@ -126,16 +127,18 @@ void WhatsMiner::_startPoolsRead() {
     if (_poolsReading) return;
     auto done = std::make_shared<Completer<void>>();
     _poolsReading = done;
-    auto read = [](std::shared_ptr<WhatsMiner> miner, std::shared_ptr<Completer<void>> done,
-                   uint64_t generation, WhatsMinerRepository::Headers headers) -> QCoro::Task<void> {
-        std::optional<WhatsMinerPools> page = co_await miner->_webRepository.getPools(std::move(headers));
-        // A reboot or a pool change since the start makes this page stale.
-        if (miner->_poolsGeneration == generation && !miner->_webPools) miner->_webPools = std::move(page);
-        if (miner->_poolsReading == done) miner->_poolsReading.reset();
-        done->complete();
-    };
     // Runs to its end on its own; the operations that need the page await `done`.
-    read(self(), std::move(done), _poolsGeneration, _requestHeaders());
+    detach(_readPools(self(), std::move(done), _poolsGeneration, _requestHeaders()),
+           QStringLiteral("Pools page read of ") + ip());
+}
+
+QCoro::Task<void> WhatsMiner::_readPools(std::shared_ptr<WhatsMiner> miner, std::shared_ptr<Completer<void>> done,
+                                         uint64_t generation, WhatsMinerRepository::Headers headers) {
+    std::optional<WhatsMinerPools> page = co_await miner->_webRepository.getPools(std::move(headers));
+    // A reboot or a pool change since the start makes this page stale.
+    if (miner->_poolsGeneration == generation && !miner->_webPools) miner->_webPools = std::move(page);
+    if (miner->_poolsReading == done) miner->_poolsReading.reset();
+    done->complete();
 }
 
 QCoro::Task<void> WhatsMiner::_awaitPoolsRead() {

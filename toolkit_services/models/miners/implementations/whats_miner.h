@@ -84,6 +84,8 @@ private:
     QCoro::Task<void> _updateWhatsMinerStats();
     // Starts the background read of the pools page unless one runs.
     void _startPoolsRead();
+    static QCoro::Task<void> _readPools(std::shared_ptr<WhatsMiner> miner, std::shared_ptr<Completer<void>> done,
+                                        uint64_t generation, WhatsMinerRepository::Headers headers);
     // Waits for a running pools page read while no page is held.
     QCoro::Task<void> _awaitPoolsRead();
     void _setPools(std::optional<WhatsMinerPools> pools);

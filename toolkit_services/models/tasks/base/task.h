@@ -17,6 +17,7 @@
 #include "toolkit_services/models/tasks/base/task_value.h"
 #include "toolkit_services/util/cancel_signal.h"
 #include "toolkit_services/util/completer.h"
+#include "toolkit_services/util/detach.h"
 
 // The typed layer of a task over its overall result R, iteration parameter P
 // and iteration result IR (R and IR may be void). Base is TaskBase or one of
@@ -60,7 +61,7 @@ public:
             }
         });
         // Keeps running after an abort; its late outcome is then ignored.
-        QCoro::Task<void> run = runInto(self, outcome);
+        detach(runInto(self, outcome), QStringLiteral("Run of task ") + this->name());
         if constexpr (std::is_void_v<R>) {
             co_await outcome.future();
             this->onStartSucceeded();
@@ -83,6 +84,7 @@ public:
                 IR value = co_await iterate(index, std::move(param));
                 _iterationResults.insert_or_assign(index, std::move(value));
             }
+            this->onIterationResult(index);
         } catch (...) {
             this->recordIterationError(index, std::current_exception());
         }
