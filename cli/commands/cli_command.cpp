@@ -5,6 +5,7 @@
 #include "cli/console_tools/console.h"
 #include "cli/console_tools/cli_task_progress_handler.h"
 #include "toolkit_services/exceptions/error_text.h"
+#include "toolkit_services/models/tasks/implementations/install_firmware_task/install_fw_force_model_enum.h"
 #include "toolkit_services/services/isolate_service/isolate_service.h"
 #include "toolkit_services/services/logging_service/logging_service.h"
 #include "toolkit_services/services/miner_discoverer/miner_discoverer.h"
@@ -17,16 +18,11 @@ const QString ipsOption = QStringLiteral("ips");
 const QString settingsOption = QStringLiteral("settings");
 
 // The wire texts of the models that a firmware install can be forced to.
-const QStringList modelTexts = {
-    QStringLiteral("s19-88"),       QStringLiteral("s19-126"),           QStringLiteral("s19"),
-    QStringLiteral("s19a"),         QStringLiteral("s19apro"),           QStringLiteral("s19-hydro"),
-    QStringLiteral("s19pro-hydro"), QStringLiteral("s19pro-plus-hydro"), QStringLiteral("s19i"),
-    QStringLiteral("s19j"),         QStringLiteral("s19j-plus"),         QStringLiteral("s19jpro"),
-    QStringLiteral("s19jpro-plus"), QStringLiteral("s19kpro"),           QStringLiteral("s19plus"),
-    QStringLiteral("s19pro"),       QStringLiteral("s19pro-a"),          QStringLiteral("s19xp"),
-    QStringLiteral("s19xp-hydro"),  QStringLiteral("t19"),               QStringLiteral("s21"),
-    QStringLiteral("l7"),
-};
+QStringList modelTexts() {
+    QStringList texts;
+    for (const InstallFwForceModelEnum model : installFwForceModels()) texts << installFwForceModelWireText(model);
+    return texts;
+}
 
 // An argument fault told to the operator as it is.
 class ArgumentFault : public std::runtime_error {
@@ -60,7 +56,7 @@ void CliCommand::registerOptions() {
         parser.addOption({.name = QStringLiteral("model"),
                           .abbreviation = QStringLiteral("m"),
                           .help = QStringLiteral("Filter miners by model"),
-                          .allowed = modelTexts,
+                          .allowed = modelTexts(),
                           .mandatory = _filtersMandatory});
         parser.addOption({.name = QStringLiteral("inc-fw-ver"),
                           .help = QStringLiteral(
