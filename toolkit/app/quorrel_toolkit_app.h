@@ -43,6 +43,9 @@ public:
 
     // What the main window's buttons reach (the miners service and the other screens).
     MainScreenActions mainScreenActions();
+    // Hands a ranges list to the miners service; a refused list is reported
+    // in an error card and logged, and changes nothing.
+    static void handOverRanges(std::vector<NetworkRange> ranges);
 
 private:
     std::shared_ptr<StateHolders> _holders;
