@@ -148,3 +148,22 @@ TEST(RunFlowSettings, AMissingSettingsFileIsCreatedAndTheRunGoesOn) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(RunFlowSettings, AnUnreadableSettingsFileIsKeptAndTheDefaultsServe) {
+    CliProcess cli;
+    const QByteArray broken = R"({"unlock": {"minersUnlock": {"quorrel": {"type": "password", "password": "hunter2)";
+    cli.writeFile("toolkit_settings.json", broken);
+    const auto outcome = cli.run({"reboot", "127.0.0.1:9"});
+    EXPECT_TRUE(outcome.output.startsWith("No settings found. Loading default settings\nCould not read settings file "
+                                          "\"toolkit_settings.json\": not valid JSON (line 1, column 81). It is left "
+                                          "as it is.\n"))
+        << outcome.output.data();
+    EXPECT_FALSE(outcome.output.contains("hunter2"));
+    EXPECT_FALSE(outcome.output.contains("Default settings saved"));
+    EXPECT_TRUE(outcome.output.contains("0 total miners found, 0 unlocked\r\n"));
+    EXPECT_EQ(cli.readFile("toolkit_settings.json"), broken);
+}
+
+}  // namespace
