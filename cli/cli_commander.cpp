@@ -44,7 +44,8 @@ QCoro::Task<void> CliCommander::run(QStringList arguments) {
     }
     if (_exit) {
         _exit(0);
-    } else {
-        QCoreApplication::exit(0);
+    } else if (auto* app = QCoreApplication::instance()) {
+        // Queued: the run may end before the event loop has started.
+        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     }
 }

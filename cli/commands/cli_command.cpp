@@ -3,7 +3,13 @@
 #include "cli/commands/cli_settings_file.h"
 #include "cli/commands/miner_filters.h"
 #include "cli/console_tools/console.h"
+#include "cli/console_tools/cli_task_progress_handler.h"
 #include "toolkit_services/exceptions/error_text.h"
+#include "toolkit_services/services/isolate_service/isolate_service.h"
+#include "toolkit_services/services/logging_service/logging_service.h"
+#include "toolkit_services/services/miner_discoverer/miner_discoverer.h"
+#include "toolkit_services/services/miners_task_service/miners_task_service.h"
+#include "toolkit_services/services/settings_service/settings_service.h"
 
 namespace {
 
@@ -156,11 +162,34 @@ QCoro::Task<void> CliCommand::run(ArgResults results) {
 }
 
 QCoro::Task<void> CliCommand::initInfrastructureAndRun(std::vector<NetworkRange> ranges) {
-    const AppSettings settings =
-        CliSettingsFile::readOrCreate(_results.value(settingsOption).value_or(CliSettingsFile::defaultFileName));
-    Q_UNUSED(settings);
-    Q_UNUSED(ranges);
-    // The services of the run are wired in once they stand.
-    Console::write(QStringLiteral("The services of the command-line mode are not built yet.\r\n"));
-    co_return;
+    const AppSettings settings = CliSettingsFile::readOrCreate(
+        _results.value(settingsOption).value_or(QString::fromLatin1(CliSettingsFile::defaultFileName)));
+    SettingsService* settingsService = SettingsService::initialize(settings);
+    LoggingService::initialize(settingsService, false);
+    IsolateService::initialize();
+    auto discoverer = std::make_shared<MinerDiscoverer>(settingsService);
+    const auto taskService = MinersTaskService::initialize(discoverer, settingsService);
+    auto progress = std::make_unique<CliTaskProgressHandler>(taskService);
+
+    MinersMap chosen;
+    bool run = _removeIps;
+    if (!_removeIps) {
+        Q_UNUSED(ranges);
+        Console::write(QStringLiteral("The discovery of the command-line mode is not built yet.\r\n"));
+    }
+    if (run) {
+        std::exception_ptr failure;
+        try {
+            co_await runCliCommand(chosen);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) Console::write(QStringLiteral("Error during task execution:\r\n") + errorText(failure));
+    }
+
+    progress->dispose();
+    IsolateService::dispose();
+    taskService->dispose();
+    LoggingService::dispose();
+    Console::write(QStringLiteral("\n\n"));
 }

@@ -1,5 +1,7 @@
 #include "cli/commands/update_pools_command.h"
 
+#include "toolkit_services/models/miners/base/miner_pool.h"
+
 namespace {
 
 QString poolOption(int pool, char field) { return QStringLiteral("p%1%2").arg(pool).arg(QLatin1Char(field)); }
@@ -45,7 +47,39 @@ QCoro::Task<std::optional<QString>> UpdatePoolsCommand::getOptionsError() {
         }
     }
     if (!messages.isEmpty()) co_return messages.join(QLatin1Char('\n'));
+    // A change that does not validate would be sent with an empty worker name.
+    std::vector<PoolChange> changes = poolChanges();
+    for (int pool = 1; pool <= 3; ++pool) {
+        PoolChange& change = changes[static_cast<std::size_t>(pool - 1)];
+        if (change.marker() != PoolMarker::edit) continue;
+        if (const std::optional<QString> error = change.validate()) {
+            messages << QStringLiteral("Pool %1: %2").arg(pool).arg(*error);
+        }
+    }
+    if (!messages.isEmpty()) co_return messages.join(QLatin1Char('\n'));
     co_return co_await CliCommand::getOptionsError();
+}
+
+std::vector<PoolChange> UpdatePoolsCommand::poolChanges() const {
+    std::vector<PoolChange> changes;
+    for (int pool = 1; pool <= 3; ++pool) {
+        PoolChange change = PoolChange::empty();
+        if (results().wasParsed(poolOption(pool, 'u'))) {
+            const MinerPool given{.url = results().value(poolOption(pool, 'u')).value_or(QString()),
+                                  .user = results().value(poolOption(pool, 'w')).value_or(QString()),
+                                  .password = results().value(poolOption(pool, 'p')).value_or(QString())};
+            if (given.url.isEmpty() && given.user.isEmpty() && given.password.isEmpty()) {
+                // Three empty values clear the slot.
+                change.setMarker(PoolMarker::empty);
+            } else {
+                change.fillFromMinerPool(given);
+                change.setMarker(PoolMarker::edit);
+                change.validate();
+            }
+        }
+        changes.push_back(change.clone());
+    }
+    return changes;
 }
 
 QCoro::Task<void> UpdatePoolsCommand::runCliCommand(MinersMap miners) {

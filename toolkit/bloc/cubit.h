@@ -19,8 +19,9 @@
 //
 // Main thread only. A publication makes the state current at once; listeners
 // receive it from the event loop shortly after, in publication order (a state
-// may already be superseded when it arrives). Publishing the very state
-// object that is current is ignored once anything has been published.
+// may already be superseded when it arrives). A new listener receives only
+// later publications: it reads state() for the current one. Publishing the
+// very state object that is current is ignored once anything has been published.
 template <typename State>
 class Cubit {
 public:

@@ -56,11 +56,10 @@ void NetworkRangesCubit::deleteNetwork(const NetworkRangePtr& range) {
 }
 
 void NetworkRangesCubit::deleteNetworks(const RangeList& ranges) {
+    std::unordered_set<const NetworkRange*> doomed;
+    for (const auto& r : ranges) doomed.insert(r.get());
     RangeList list = _latest.ranges;
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [&](const NetworkRangePtr& r) {
-                                  return std::find(ranges.begin(), ranges.end(), r) != ranges.end();
-                              }),
+    list.erase(std::remove_if(list.begin(), list.end(), [&](const NetworkRangePtr& r) { return doomed.count(r.get()) > 0; }),
                list.end());
     updateStateInternal(_latest.copyWith(std::move(list)));
 }

@@ -11,6 +11,16 @@ PassThroughLayer::PassThroughLayer(QWidget* parent) : QWidget(parent) {
     updateMask();
 }
 
+PassThroughLayer::~PassThroughLayer() {
+    // The children die after this destructor: none of them may call back.
+    for (const auto& w : _watched) {
+        if (w) w->removeEventFilter(this);
+    }
+    for (const auto& solid : _solids) {
+        if (solid) disconnect(solid, nullptr, this, nullptr);
+    }
+}
+
 void PassThroughLayer::addSolid(QWidget* widget) {
     if (widget == nullptr) return;
     _solids.emplace_back(widget);

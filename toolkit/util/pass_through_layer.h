@@ -13,6 +13,7 @@ class PassThroughLayer : public QWidget {
     Q_OBJECT
 public:
     explicit PassThroughLayer(QWidget* parent = nullptr);
+    ~PassThroughLayer() override;
 
     // Takes clicks on the widget's area from now on, until it is destroyed
     // or hidden.

@@ -7,6 +7,7 @@
 #include "toolkit_services/exceptions/error_text.h"
 #include "toolkit_services/models/miners/base/miner.h"
 #include "toolkit_services/models/miners/base/miner_readings_json.h"
+#include "toolkit_services/util/bounded_json_parser.h"
 
 using nlohmann::ordered_json;
 
@@ -178,7 +179,7 @@ AppSettings MinerctlRunner::loadSettings(const std::optional<QString>& file) {
         throw std::invalid_argument(("cannot read the settings file " + *file).toStdString());
     }
     try {
-        return AppSettings::fromJson(ordered_json::parse(in.readAll().toStdString()));
+        return AppSettings::fromJson(BoundedJsonParser::parse(in.readAll()));
     } catch (const std::exception& e) {
         throw std::invalid_argument(std::string("invalid settings file: ") + e.what());
     }

@@ -107,6 +107,12 @@ TEST(CliArgumentChecks, OptionErrorsStopBeforeAnyServiceOrSettingsFile) {
         {{"cli", "update-pools", "--p1u", "u", "--p3p", "", "127.0.0.1"}, std::nullopt,
          "Pool 1 has present one of the fields but worker, password is missing\n"
          "Pool 3 has present one of the fields but url, worker is missing"},
+        {{"cli", "update-pools", "--p1u", "u", "--p1w", "w{ip5}", "--p1p", "x", "127.0.0.1"}, std::nullopt,
+         "Pool 1: Not supported insertion: {ip5}, allowed: "},
+        {{"cli", "update-pools", "--p2u", "u", "--p2w", "", "--p2p", "x", "127.0.0.1"}, std::nullopt,
+         "Pool 2: Worker can not be empty"},
+        {{"cli", "update-pools", "--p3u", "", "--p3w", "w", "--p3p", "", "127.0.0.1"}, std::nullopt,
+         "Pool 3: Address can not be empty"},
         {{"cli", "config-network"}, std::nullopt, "[file] network configuration was not provided"},
         {{"cli", "config-network", "-f", "none.csv"}, std::nullopt,
          "[file] could not be found. Please check \"file\" argument and file existence"},
@@ -118,7 +124,10 @@ TEST(CliArgumentChecks, OptionErrorsStopBeforeAnyServiceOrSettingsFile) {
         CliRun cli;
         if (c.stdinFile) cli.setStdinFile(*c.stdinFile);
         const QByteArray out = cli.run(c.arguments);
-        if (c.error == "Invalid IPv4 range") {
+        if (c.error.endsWith("allowed: ")) {
+            EXPECT_TRUE(out.startsWith("Error parsing command arguments:\r\nargument parsing error: " + c.error))
+                << out.data();
+        } else if (c.error == "Invalid IPv4 range") {
             EXPECT_TRUE(out.startsWith("Error parsing command arguments:\r\nargument parsing error: ")) << out.data();
         } else {
             EXPECT_EQ(out, "Error parsing command arguments:\r\nargument parsing error: " + c.error + "\r\n");

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/toolkit/store/lock_holder.h"
 #include "tests/toolkit/store/store_file_builder.h"
 #include "toolkit/store/key_value_store.h"
 #include "toolkit/store/store_open_error.h"
@@ -297,55 +298,12 @@ TEST_F(KeyValueStoreTest, AnInterruptedCompactionIsFinishedOrUndoneAtOpening) {
     }
 }
 
-// Another process holds the lock while it runs.
-class LockHolder {
-public:
-    explicit LockHolder(const QString& lockPath) {
-        int ready[2];
-        int release[2];
-        if (::pipe(ready) != 0 || ::pipe(release) != 0) return;
-        const QByteArray path = lockPath.toLocal8Bit();
-        _pid = ::fork();
-        if (_pid == 0) {
-            ::close(ready[0]);
-            ::close(release[1]);
-            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT, 0600);
-            const char ok = (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) == 0) ? '1' : '0';
-            (void)!::write(ready[1], &ok, 1);
-            char c;
-            (void)!::read(release[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(release[0]);
-        _release = release[1];
-        char ok = '0';
-        (void)!::read(ready[0], &ok, 1);
-        ::close(ready[0]);
-        _locked = ok == '1';
-    }
-    ~LockHolder() { stop(); }
-    bool locked() const { return _locked; }
-    void stop() {
-        if (_pid <= 0) return;
-        ::close(_release);
-        int status = 0;
-        ::waitpid(_pid, &status, 0);
-        _pid = -1;
-    }
-
-private:
-    pid_t _pid = -1;
-    int _release = -1;
-    bool _locked = false;
-};
-
 TEST_F(KeyValueStoreTest, ALockHeldByAnotherProcessFailsTheOpeningAtOnceAndTouchesNothing) {
     const std::string bytes = frame(kRanges, rangesRecord("10.0.0.1"));
     craft(bytes);
     // A leftover compaction copy stays too: it may be the other process's.
     writeFile(files().compactionCopy.toStdString(), "partial");
-    LockHolder holder(files().lock);
+    store_file::LockHolder holder(files().lock);
     ASSERT_TRUE(holder.locked());
     try {
         open();

@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "tests/support/nested_json.h"
 #include "toolkit_services/repositories/base/digest_auth.h"
 #include "toolkit_services/services/logging_service/logging_service.h"
 
@@ -354,14 +355,23 @@ TEST_F(AntminerDriverTest, UnreadablePagesKeepTheHeldValues) {
     const auto conf = miner->conf();
     const auto type = miner->minerType();
 
-    device->configure({{"raw",
-                        {{"/cgi-bin/get_miner_conf.cgi", R"({"pools":[],"bitmain-fan-pwm":100})"},
-                         {"/cgi-bin/miner_type.cgi", "<html>not json</html>"},
-                         {"/cgi-bin/get_system_info.cgi", R"({"minertype":null})"}}}});
-    run(miner->updateStatisticsInfo(true));
-    EXPECT_EQ(miner->conf(), conf);
-    EXPECT_EQ(miner->minerType(), type);
-    EXPECT_EQ(miner->systemInfoType(), QStringLiteral("Antminer S19j Pro"));
+    const std::string deep = test_support::nestedJsonLists(test_support::hostileDepth);
+    const std::vector<ordered_json> unreadable = {
+        {{"/cgi-bin/get_miner_conf.cgi", R"({"pools":[],"bitmain-fan-pwm":100})"},
+         {"/cgi-bin/miner_type.cgi", "<html>not json</html>"},
+         {"/cgi-bin/get_system_info.cgi", R"({"minertype":null})"}},
+        // Nested past the parser's limit: malformed, whatever the members read.
+        {{"/cgi-bin/get_miner_conf.cgi", R"({"pools":[],"extra":)" + deep + "}"},
+         {"/cgi-bin/miner_type.cgi", R"({"miner_type":"S9","subtype":"CVCtrl","fw_version":"1","extra":)" + deep + "}"},
+         {"/cgi-bin/get_system_info.cgi", R"({"minertype":"Antminer S9","extra":)" + deep + "}"}},
+    };
+    for (const auto& pages : unreadable) {
+        device->configure({{"raw", pages}});
+        run(miner->updateStatisticsInfo(true));
+        EXPECT_EQ(miner->conf(), conf);
+        EXPECT_EQ(miner->minerType(), type);
+        EXPECT_EQ(miner->systemInfoType(), QStringLiteral("Antminer S19j Pro"));
+    }
 
     auto fresh = minerFor(*device);
     run(fresh->updateStatisticsInfo(true));

@@ -5,11 +5,13 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "tests/support/driver_test_support.h"
+#include "tests/support/nested_json.h"
 #include "tests/support/test_support.h"
 #include "toolkit_services/exceptions/app_exception.h"
 #include "toolkit_services/models/miners/implementations/avalon.h"
@@ -139,12 +141,15 @@ TEST_F(AvalonDriverTest, PageWithoutTheCallGivesNothingAndKeepsTheEarlierReading
 
     struct Case {
         const char* name;
-        const char* page;
+        std::string page;
     };
     for (const auto& c : std::vector<Case>{
              {"no call", "<html>minerinfo</html>"},
              {"another function", R"(CGConfCallback({"version":"2","hwtype":"B",}))"},
              {"an incomplete object", R"(minerinfoCallback({"version":"2",}))"},
+             {"nested past the parser's limit",
+              R"(minerinfoCallback({"version":"2","hwtype":"B","x":)" +
+                  test_support::nestedJsonLists(test_support::hostileDepth) + "}))"},
          }) {
         SCOPED_TRACE(c.name);
         device->configure({{"raw", {{"/get_minerinfo.cgi", c.page}, {"/updatecgconf.cgi", c.page}}}});

@@ -2,6 +2,8 @@
 
 #include <set>
 
+#include "tests/support/nested_json.h"
+
 namespace cgminer_test {
 
 namespace {
@@ -290,6 +292,37 @@ TEST_F(CgminerDriverTest, TimeoutsFollowSettingsFromRangeThenApplication) {
     settings->saveSettings(original.copyWith(app));
     EXPECT_EQ(miner->repository().sendTimeout(), 7500ms);
     settings->saveSettings(original);
+}
+
+TEST_F(CgminerDriverTest, DeeplyNestedStatsAnswerIsAFailedReadNotACrash) {
+    // The Avalon layout shows a non-text "ID" in its JSON form.
+    const auto avalonStats = [](const std::string& id) {
+        return R"({"STATUS":[{"STATUS":"S","When":1,"Code":70,"Msg":"CGMiner stats","Description":"cgminer 4.11"}],)"
+               R"("STATS":[{"STATS":0,"MM ID0":"Ver[1126-xyz_2023] MTmax[88 87 85]","ID":)" +
+               id + R"(},{"Elapsed":60}],"id":1})";
+    };
+    struct Case {
+        const char* name;
+        std::string reply;
+        int failedUpdates;
+        QString uptime;
+    };
+    const std::vector<Case> cases = {
+        {"nested within the limit", avalonStats(test_support::nestedJsonLists(64, "1")), 0, QStringLiteral("0:01:00")},
+        {"nested past the limit", avalonStats(test_support::nestedJsonLists(test_support::hostileDepth, "1")), 1,
+         noData},
+        {"unclosed nesting, closed by the repair", R"({"STATUS":)" + std::string(test_support::hostileDepth, '['), 1,
+         noData},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = addDevice({{"replies", {{"stats", {{"mode", "raw"}, {"text", c.reply}}}}}});
+        auto miner = minerFor(device->ip());
+        refresh(miner, false);
+        EXPECT_EQ(miner->failedUpdates, c.failedUpdates);
+        EXPECT_EQ(shown(*miner, MinerFieldEnum::uptime), c.uptime);
+        sim.removeDevice(device->name());
+    }
 }
 
 TEST_F(CgminerDriverTest, GenericMinerOffersNoOtherOperation) {

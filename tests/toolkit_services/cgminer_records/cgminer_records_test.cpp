@@ -400,6 +400,8 @@ TEST(CgminerReplyDecoding, RepairCases) {
          R"({"STATUS":[{"STATUS":"S","When":17,"Code":11,"Msg":"Summary","Description":"cgminer 4.11"}]})"},
         {"plain-text sections", QStringLiteral("STATUS=S,Msg=a=b|SUMMARY,Elapsed=5|"),
          R"({"STATUS":[{"STATUS":"S","Msg":"a=b|SUMMARY","Elapsed":"5|"}]})"},
+        {"plain-text repeated key: first place, last value", QStringLiteral("STATUS=S,When=1,Msg=a,When=2"),
+         R"({"STATUS":[{"STATUS":"S","When":2,"Msg":"a"}]})"},
         {"leading space", QStringLiteral(" ") + status + QStringLiteral("}"),
          R"({"raw_response":" {\"STATUS\":[{\"STATUS\":\"S\",\"When\":1,\"Code\":11,\"Msg\":\"Summary\"}]}"})"},
         {"empty reply", QString(), R"({"raw_response":""})"},

@@ -1,6 +1,8 @@
 #include "tests/toolkit_services/quorrel_driver/quorrel_driver_test_support.h"
 
+#include "tests/support/nested_json.h"
 #include "toolkit_services/services/notification_service/notification_service.h"
+#include "tools/device_simulator/quorrel_family.h"
 
 namespace quorrel_test {
 
@@ -199,6 +201,55 @@ TEST_F(QuorrelDriverTest, SettingsReadFailureClearsSettingsAndLayoutFailureStore
     EXPECT_EQ(requests(*device),
               (std::vector<std::string>{"GET /api/v1/summary", "GET /api/v1/settings", "GET /api/v1/layout"}));
     EXPECT_TRUE(miner->settings());
+}
+
+TEST_F(QuorrelDriverTest, DeeplyNestedAnswersAreFailedReadsAndPlainErrors) {
+    using test_support::hostileDepth;
+    using test_support::nestedJsonLists;
+    auto device = addDevice();
+    auto miner = minerFor(device->ip());
+    run(miner->unlock(UnlockMethod::passwordMethod("brisk")));
+    ASSERT_TRUE(miner->settings());
+    const auto answer = [&](const char* path, std::string body) {
+        auto rule = fault(FaultRule::malformed, "GET", path);
+        rule.body = QByteArray::fromStdString(body);
+        return rule;
+    };
+
+    // Within the limit a nested member is kept as it came.
+    const std::string shallow = nestedJsonLists(64, "7");
+    device->setFaults({answer("/api/v1/settings", R"({"network":{"hostname":"h1"},"deep":)" + shallow + "}")});
+    run(miner->updateStatisticsInfo(true));
+    ASSERT_TRUE(miner->settings());
+    EXPECT_EQ(miner->host(), "h1");
+    EXPECT_EQ((*miner->settings())["deep"].dump(), shallow);
+
+    // Past it: a failed layout read stores null, a failed settings read clears the settings.
+    const std::string deep = nestedJsonLists(hostileDepth);
+    device->setFaults({answer("/api/v1/layout", deep)});
+    run(miner->updateStatisticsInfo(true));
+    ASSERT_TRUE(miner->settings());
+    EXPECT_TRUE((*miner->settings())["layout"].is_null());
+    device->setFaults({answer("/api/v1/settings", R"({"network":{"hostname":"h2"},"deep":)" + deep + "}")});
+    run(miner->updateStatisticsInfo(true));
+    EXPECT_FALSE(miner->settings());
+
+    // A summary with a deep member counts a failed refresh and keeps the last record.
+    std::string summary = device_simulator::QuorrelFamily::defaultConfig()["records"]["summary"].dump();
+    summary.insert(summary.size() - 1, R"(,"extra":)" + deep);
+    device->setFaults({answer("/api/v1/summary", summary)});
+    const auto heldModel = miner->model();
+    run(miner->updateStatisticsInfo());
+    EXPECT_EQ(miner->failedUpdates, 1);
+    EXPECT_EQ(miner->model(), heldModel);
+
+    // A refused command whose JSON body is too deep shows the body as text.
+    auto refused = fault(FaultRule::errorStatus, "POST", "/api/v1/system/reboot");
+    refused.contentType = "application/json";
+    refused.body = QByteArray::fromStdString(deep);
+    device->setFaults({refused});
+    const QString message = errorText(failureOf(miner->reboot()));
+    EXPECT_TRUE(message.startsWith(QStringLiteral("[500]: [[[["))) << message.left(40).toStdString();
 }
 
 namespace {

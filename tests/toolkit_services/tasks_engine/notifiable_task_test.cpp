@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "tests/toolkit_services/tasks_engine/engine_test_support.h"
 #include "toolkit_services/models/tasks/base/task_detailed_processing_notification.h"
 #include "toolkit_services/models/tasks/base/task_processing_notification.h"
@@ -172,3 +174,42 @@ TEST_F(NotifiableTaskTest, DetailedProgressFromFractions) {
     EXPECT_EQ(base.values, (std::vector<double>{0.0, 0.25, 0.5, 0.75, 1.0}));
     EXPECT_EQ(detailed.values, (std::vector<double>{0.0, 0.125, 0.5, 0.625, 0.75, 1.0}));
 }
+
+// Each report costs O(1) and still gives the successes as whole units plus the
+// last fraction of every iteration without a result.
+TEST_F(NotifiableTaskTest, DetailedProgressStaysTheSumOfItsPartsThroughManyReports) {
+    const int count = 200;
+    std::vector<Step> script;
+    for (int i = 0; i < count; ++i) {
+        script.push_back({i % 3 == 0 ? Step::Kind::gatedFailure : Step::Kind::gatedValue, i});
+    }
+    auto task = TaskBase::create<ScriptedTask>(script, true, "Update firmware", 0, true);
+    auto outcome = startCollecting(task);
+    const auto expected = [&] {
+        double value = static_cast<double>(task->iterationResultsCount()) / count;
+        for (int i = 0; i < count; ++i) {
+            if (!task->hasIterationResult(i)) value += task->iterationProgress()[static_cast<std::size_t>(i)] / count;
+        }
+        return value;
+    };
+    std::mt19937 random(7);
+    std::uniform_int_distribution<int> pick(0, count - 1);
+    std::uniform_real_distribution<double> fraction(0.0, 1.0);
+    std::vector<bool> open(count, false);
+    for (int step = 0; step < 5000; ++step) {
+        const int index = pick(random);
+        if (step % 7 == 0 && !open[static_cast<std::size_t>(index)]) {
+            open[static_cast<std::size_t>(index)] = true;
+            task->gates->open(index);
+            continue;
+        }
+        task->setIterationProgress(index, step % 11 == 0 ? 0.0 : fraction(random));
+        ASSERT_NEAR(task->detailedProgress().value(), expected(), 1e-12) << "step " << step;
+    }
+    task->gates->openAll();
+    ASSERT_TRUE(outcome->done);
+    for (int i = 0; i < count; ++i) task->setIterationProgress(i, 0.0);
+    // Every fraction withdrawn: exactly the share of successes.
+    EXPECT_EQ(task->detailedProgress().value(), static_cast<double>(task->iterationResultsCount()) / count);
+}
+

@@ -142,7 +142,7 @@ QWidget* AppNotificationRenderer::buildNotificationContent() {
 }
 
 void AppNotificationRenderer::relayout() {
-    if (_card == nullptr) return;
+    if (_card == nullptr || _scroll == nullptr || _scroll->widget() == nullptr) return;
     const int contentWidth = kCardWidth - 2 * kPadding;
     QWidget* content = _scroll->widget();
     if (content->layout() != nullptr) content->layout()->activate();

@@ -9,6 +9,7 @@
 #include "toolkit_services/repositories/base/http_job.h"
 #include "toolkit_services/repositories/base/http_request.h"
 #include "toolkit_services/repositories/quorrel/quorrel_api_exception.h"
+#include "toolkit_services/util/bounded_json_parser.h"
 
 using nlohmann::ordered_json;
 
@@ -46,7 +47,7 @@ std::function<QCoro::Task<R>(WorkerContext)> job(Exchange exchange, std::functio
 
 ordered_json bodyJson(const HttpResponse& response) {
     const QByteArray utf8 = response.text().toUtf8();
-    return ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size());
+    return BoundedJsonParser::parse(utf8);
 }
 
 template <typename Dto>

@@ -10,6 +10,7 @@
 #include "toolkit_services/repositories/base/http_job.h"
 #include "toolkit_services/repositories/base/http_request.h"
 #include "toolkit_services/repositories/quorrel/quorrel_api_exception.h"
+#include "toolkit_services/util/bounded_json_parser.h"
 
 using nlohmann::ordered_json;
 
@@ -45,7 +46,7 @@ ordered_json AvalonRepository::_getJsonFromValue(const QString& page, const QStr
     QString text = match.captured(1);
     text.replace(trailingComma, QStringLiteral("}"));
     const QByteArray utf8 = text.toUtf8();
-    ordered_json json = ordered_json::parse(utf8.constData(), utf8.constData() + utf8.size());
+    ordered_json json = BoundedJsonParser::parse(utf8);
     if (!json.is_object()) throw std::invalid_argument("the wrapped value is not a JSON object");
     return json;
 }

@@ -4,8 +4,11 @@
 #include <QTextBoundaryFinder>
 
 #include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 #include "toolkit_services/dto/miner/cgminer/cgminer_json_reader.h"
+#include "toolkit_services/util/bounded_json_parser.h"
 
 namespace {
 
@@ -70,7 +73,7 @@ Json CgminerReplyDecoder::decodeData(const QString& text) {
         qsizetype end = text.size();
         while (end > 0 && text[end - 1].unicode() == 0) --end;
         const QByteArray utf8 = text.left(end).toUtf8();
-        Json value = Json::parse(utf8.constData(), utf8.constData() + utf8.size());
+        Json value = BoundedJsonParser::parse(utf8);
         if (!value.is_object()) throw std::invalid_argument("cgminer reply is not a JSON object");
         return value;
     }
@@ -82,16 +85,27 @@ Json CgminerReplyDecoder::decodeData(const QString& text) {
 
 Json CgminerReplyDecoder::decodePlainText(const QString& text) {
     Json entry = Json::object();
+    Json::object_t::Container& members = entry.get_ref<Json::object_t&>();
+    // A repeated key keeps its first place and takes the last value; the
+    // index spares a search through every earlier piece.
+    std::unordered_map<std::string, std::size_t> index;
     const QStringList pieces = text.split(u',');
     for (const QString& piece : pieces) {
         const qsizetype eq = piece.indexOf(u'=');
         const QString key = eq < 0 ? piece : piece.left(eq);
         const QString value = eq < 0 ? QString() : piece.mid(eq + 1);
-        const std::string k = CgminerJsonReader::toStd(key);
+        Json parsed;
         if (auto number = CgminerJsonReader::parseInteger(value)) {
-            entry[k] = *number;
+            parsed = *number;
         } else {
-            entry[k] = CgminerJsonReader::toStd(value);
+            parsed = CgminerJsonReader::toStd(value);
+        }
+        std::string k = CgminerJsonReader::toStd(key);
+        const auto [it, added] = index.try_emplace(k, members.size());
+        if (added) {
+            members.emplace_back(std::move(k), std::move(parsed));
+        } else {
+            members[it->second].second = std::move(parsed);
         }
     }
     Json result = Json::object();

@@ -1,23 +1,29 @@
 #include "toolkit_services/repositories/quorrel/quorrel_api_exception.h"
 
+#include <optional>
+
 #include <nlohmann/json.hpp>
 
 #include "toolkit_services/repositories/base/http_api_error.h"
+#include "toolkit_services/util/bounded_json_parser.h"
 
 namespace {
 
-// The body as the client would hand it over: decoded JSON for a JSON reply, else text.
-QString bodyText(const HttpResponse& response) {
-    if (response.body.isEmpty()) return {};
-    if (response.isJson()) {
-        try {
-            const auto json = response.json();
-            if (json.is_string()) return QString::fromStdString(json.get<std::string>());
-            return QString::fromStdString(json.dump());
-        } catch (const std::exception&) {
-        }
+using nlohmann::ordered_json;
+
+// The body of a JSON reply decoded, none when it does not decode.
+std::optional<ordered_json> decodedBody(const HttpResponse& response) {
+    if (response.body.isEmpty() || !response.isJson()) return std::nullopt;
+    try {
+        return BoundedJsonParser::parse(response.body);
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    return response.text();
+}
+
+QString jsonText(const ordered_json& json) {
+    if (json.is_string()) return QString::fromStdString(json.get<std::string>());
+    return QString::fromStdString(json.dump());
 }
 
 }  // namespace
@@ -26,20 +32,14 @@ QuorrelApiException::QuorrelApiException(QString message, std::exception_ptr inn
     : ApiException(std::move(message), std::move(innerError), true) {}
 
 QuorrelApiException QuorrelApiException::fromResponse(const HttpResponse& response) {
-    const QString body = bodyText(response);
-    if (response.header("content-type") == "application/json") {
-        try {
-            const auto json = response.json();
-            if (json.is_object()) {
-                auto err = json.find("err");
-                if (err != json.end() && !err->is_null()) {
-                    const QString text = err->is_string() ? QString::fromStdString(err->get<std::string>())
-                                                          : QString::fromStdString(err->dump());
-                    return QuorrelApiException(HttpApiError::unauthorizedPrefix(response.statusCode) + text,
-                                               HttpApiError::plainError(body));
-                }
-            }
-        } catch (const std::exception&) {
+    // The body as the client would hand it over: decoded JSON for a JSON reply, else text.
+    const std::optional<ordered_json> json = decodedBody(response);
+    const QString body = json ? jsonText(*json) : response.text();
+    if (json && json->is_object() && response.header("content-type") == "application/json") {
+        auto err = json->find("err");
+        if (err != json->end() && !err->is_null()) {
+            return QuorrelApiException(HttpApiError::unauthorizedPrefix(response.statusCode) + jsonText(*err),
+                                       HttpApiError::plainError(body));
         }
     }
     return HttpApiError::statusError<QuorrelApiException>(response, body);

@@ -8,6 +8,7 @@
 
 #include "toolkit_services/repositories/base/http_job.h"
 #include "toolkit_services/repositories/base/http_multipart.h"
+#include "toolkit_services/util/bounded_json_parser.h"
 
 using nlohmann::ordered_json;
 using Headers = QuorrelRepository::Headers;
@@ -24,7 +25,7 @@ HttpRequest makeRequest(QByteArray method, QString path, const Headers& headers)
 ordered_json replyJson(const HttpResponse& response) {
     if (!response.isJson()) throw std::invalid_argument("the reply is not JSON");
     try {
-        return response.json();
+        return BoundedJsonParser::parse(response.body);
     } catch (const std::exception& e) {
         throw std::invalid_argument(std::string("the reply is not valid JSON: ") + e.what());
     }

@@ -20,7 +20,8 @@ NotifiableTaskBase::NotifiableTaskBase(int iterationsCount, bool quiet, QString 
     : TaskBase(std::move(name), quiet ? 0 : 10, iterationsCount, parallelExecutionsLimit),
       _quiet(quiet),
       _detailed(detailed),
-      _iterationProgress(static_cast<std::size_t>(iterationsCount), 0.0) {
+      _iterationProgress(static_cast<std::size_t>(iterationsCount), 0.0),
+      _hasResult(static_cast<std::size_t>(iterationsCount), false) {
     // Until an iteration reports a fraction, the detailed progress follows the base one.
     _progressMirror = progress().listen([this](double value) {
         if (_reportedFractions == 0) _detailedProgress.add(value);
@@ -31,21 +32,29 @@ NotifiableTaskBase::~NotifiableTaskBase() = default;
 
 void NotifiableTaskBase::setIterationProgress(int index, double fraction) {
     if (index < 0 || static_cast<std::size_t>(index) >= _iterationProgress.size()) return;
-    double& entry = _iterationProgress[static_cast<std::size_t>(index)];
+    const auto i = static_cast<std::size_t>(index);
+    double& entry = _iterationProgress[i];
     if (entry == 0.0 && fraction != 0.0) ++_reportedFractions;
     if (entry != 0.0 && fraction == 0.0) --_reportedFractions;
+    if (!_hasResult[i]) _unfinishedFractions.replace(entry, fraction);
     entry = fraction;
     updateProgress();
 }
 
+void NotifiableTaskBase::onIterationResult(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= _hasResult.size()) return;
+    const auto i = static_cast<std::size_t>(index);
+    if (_hasResult[i]) return;
+    _hasResult[i] = true;
+    _unfinishedFractions.remove(_iterationProgress[i]);
+}
+
+// The successes as whole units, plus the last fraction of every iteration
+// without a result (a failed one included).
 void NotifiableTaskBase::updateProgress() {
     const int count = iterationsCount();
     if (_iterationProgress.empty() || count <= 0) return;
-    double value = static_cast<double>(iterationResultsCount()) / count;
-    for (std::size_t i = 0; i < _iterationProgress.size(); ++i) {
-        if (!hasIterationResult(static_cast<int>(i))) value += _iterationProgress[i] / count;
-    }
-    _detailedProgress.add(value);
+    _detailedProgress.add(static_cast<double>(iterationResultsCount()) / count + _unfinishedFractions.value() / count);
 }
 
 void NotifiableTaskBase::postProcessingNotification() {

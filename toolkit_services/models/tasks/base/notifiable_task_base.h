@@ -8,6 +8,7 @@
 
 #include "toolkit_services/models/tasks/base/task_base.h"
 #include "toolkit_services/services/notification_service/app_notification.h"
+#include "toolkit_services/util/running_sum.h"
 #include "toolkit_services/util/stream_subject.h"
 #include "toolkit_services/util/stream_subscription.h"
 
@@ -47,6 +48,7 @@ protected:
 
     void onAnnounce() override;
     void onStartSucceeded() override;
+    void onIterationResult(int index) override;
 
 private:
     void updateProgress();
@@ -55,6 +57,10 @@ private:
     bool _detailed;
     std::vector<double> _iterationProgress;
     int _reportedFractions = 0;  // entries of _iterationProgress that are not 0.0
+    // The fractions of the iterations without a result, kept up to date so
+    // that a report costs O(1) however many iterations the task has.
+    std::vector<bool> _hasResult;
+    RunningSum _unfinishedFractions;
     StreamSubject<double> _detailedProgress{0.0};
     StreamSubscription _progressMirror;
 };

@@ -84,6 +84,7 @@ public:
                 IR value = co_await iterate(index, std::move(param));
                 _iterationResults.insert_or_assign(index, std::move(value));
             }
+            this->onIterationResult(index);
         } catch (...) {
             this->recordIterationError(index, std::current_exception());
         }

@@ -28,21 +28,14 @@ int checkedCount(int count) {
     return count;
 }
 
-// The slotTable of a bunched run. A slot is freed before the waiting run resumes.
+// The slots of a bunched run. A slot is freed before the waiting run resumes.
 struct SlotTable {
-    std::vector<bool> busy;
+    int free = 0;
     int running = 0;
     std::optional<Completer<void>> waiter;
 
-    int firstFree() const {
-        for (std::size_t i = 0; i < busy.size(); ++i) {
-            if (!busy[i]) return static_cast<int>(i);
-        }
-        return -1;
-    }
-
-    void release(int slot) {
-        busy[static_cast<std::size_t>(slot)] = false;
+    void release() {
+        ++free;
         --running;
         if (waiter) {
             Completer<void> woken = std::move(*waiter);
@@ -58,13 +51,13 @@ struct SlotTable {
 };
 
 // Holds one slot for the length of one iteration. Never throws.
-QCoro::Task<void> occupySlot(QCoro::Task<void> iteration, std::shared_ptr<SlotTable> slotTable, int slot) {
+QCoro::Task<void> occupySlot(QCoro::Task<void> iteration, std::shared_ptr<SlotTable> table) {
     try {
         co_await iteration;
     } catch (...) {
         // An iteration records its own errors; nothing may escape a slot.
     }
-    slotTable->release(slot);
+    table->release();
 }
 
 }  // namespace
@@ -186,23 +179,22 @@ QCoro::Task<void> TaskBase::runIterations(std::function<QCoro::Task<void>(int)> 
     auto self = shared_from_this();
     const int count = _iterationsCount;
     const int limit = _parallelExecutionsLimit < 1 ? count : std::min(_parallelExecutionsLimit, count);
-    auto slotTable = std::make_shared<SlotTable>();
-    slotTable->busy.assign(static_cast<std::size_t>(std::max(limit, 1)), false);
+    // Only the number of free slots matters: each start and each end is O(1).
+    auto table = std::make_shared<SlotTable>();
+    table->free = std::max(limit, 1);
 
     for (int index = 0; index < count; ++index) {
-        int slot = slotTable->firstFree();
-        while (slot < 0) {
-            co_await slotTable->nextRelease().future();
-            slot = slotTable->firstFree();
+        while (table->free == 0) {
+            co_await table->nextRelease().future();
         }
         QCoro::Task<void> iteration = launch(index);
-        slotTable->busy[static_cast<std::size_t>(slot)] = true;
-        ++slotTable->running;
+        --table->free;
+        ++table->running;
         // Runs on its own: it keeps the slot table alive and frees its slot at its end.
-        detach(occupySlot(std::move(iteration), slotTable, slot), QStringLiteral("Iteration of task ") + _name);
+        detach(occupySlot(std::move(iteration), table), QStringLiteral("Iteration of task ") + _name);
     }
-    while (slotTable->running > 0) {
-        co_await slotTable->nextRelease().future();
+    while (table->running > 0) {
+        co_await table->nextRelease().future();
     }
 }
 

@@ -128,9 +128,11 @@ protected:
              std::optional<int> parallelExecutionsLimit = std::nullopt);
 
     // Hooks: announce() calls onAnnounce once; start() calls onStartSucceeded
-    // after a successful run.
+    // after a successful run; each successful iteration calls onIterationResult.
     virtual void onAnnounce() {}
     virtual void onStartSucceeded() {}
+    // After an iteration's result is stored.
+    virtual void onIterationResult(int index) {}
 
     // Marks the one start() of the task; throws std::logic_error on a second one.
     void claimStart();

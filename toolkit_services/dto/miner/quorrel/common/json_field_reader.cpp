@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "toolkit_services/util/bounded_json_parser.h"
+
 using nlohmann::ordered_json;
 
 JsonFieldReader::JsonFieldReader(const ordered_json& json, const char* recordName)
@@ -13,6 +15,10 @@ JsonFieldReader::JsonFieldReader(const ordered_json& json, const char* recordNam
 
 void JsonFieldReader::fail(const char* key, const std::string& what) const {
     throw std::invalid_argument(std::string(_recordName) + ": \"" + key + "\" " + what);
+}
+
+void JsonFieldReader::failLabel(const char* key, const QString& label) const {
+    fail(key, "has an unknown label \"" + BoundedJsonParser::excerpt(label).toStdString() + "\"");
 }
 
 std::optional<std::int64_t> JsonFieldReader::asInt(const ordered_json& value) {

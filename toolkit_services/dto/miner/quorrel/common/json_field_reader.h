@@ -61,7 +61,7 @@ public:
     E reqEnum(const char* key, const std::function<std::optional<E>(const QString&)>& parse) const {
         const QString text = reqString(key);
         auto value = parse(text);
-        if (!value) fail(key, "has an unknown label \"" + text.toStdString() + "\"");
+        if (!value) failLabel(key, text);
         return *value;
     }
     template <typename E>
@@ -70,11 +70,13 @@ public:
         const auto text = optString(key);
         if (!text) return std::nullopt;
         auto value = parse(*text);
-        if (!value) fail(key, "has an unknown label \"" + text->toStdString() + "\"");
+        if (!value) failLabel(key, *text);
         return value;
     }
 
     [[noreturn]] void fail(const char* key, const std::string& what) const;
+    // The label is quoted in part only: it is device text of any length.
+    [[noreturn]] void failLabel(const char* key, const QString& label) const;
 
     // Strict integer check of one JSON value (a JSON integer within int64).
     static std::optional<std::int64_t> asInt(const nlohmann::ordered_json& value);

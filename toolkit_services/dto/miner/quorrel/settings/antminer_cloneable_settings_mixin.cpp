@@ -25,15 +25,22 @@ void AntminerCloneableSettingsMixin::_cleanMinerSettingsJson(ordered_json& map) 
 }
 
 void AntminerCloneableSettingsMixin::_jsonTreeClean(ordered_json& map) {
-    std::vector<std::string> marked;
-    for (auto it = map.begin(); it != map.end(); ++it) {
-        auto& value = it.value();
-        if (value.is_null() || value.is_array()) {
-            marked.push_back(it.key());
-        } else if (value.is_object()) {
-            _jsonTreeClean(value);
-            if (value.empty()) marked.push_back(it.key());
-        }
+    using Members = ordered_json::object_t::Container;
+    Members& members = map.get_ref<ordered_json::object_t&>();
+    std::vector<bool> marked(members.size(), false);
+    bool anyMarked = false;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        auto& value = members[i].second;
+        if (value.is_object()) _jsonTreeClean(value);
+        marked[i] = value.is_null() || value.is_array() || (value.is_object() && value.empty());
+        anyMarked = anyMarked || marked[i];
     }
-    for (const auto& key : marked) map.erase(key);
+    if (!anyMarked) return;
+    // One pass: removing the members one by one would shift the rest each time.
+    Members kept;
+    kept.reserve(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        if (!marked[i]) kept.emplace_back(members[i].first, std::move(members[i].second));
+    }
+    members = std::move(kept);
 }
