@@ -48,9 +48,11 @@ protected:
     std::unique_ptr<QWidget> window;
 };
 
-// The x positions of the dialog's buttons, left to right, by object name.
-std::vector<QString> buttonOrder(QWidget* dialog) {
-    auto buttons = dialog->findChildren<QPushButton*>(QRegularExpression(QStringLiteral("^dialog")));
+// The texts of the dialog's row of buttons, left to right as shown.
+std::vector<QString> buttonOrder(QDialog* dialog) {
+    auto* appDialog = qobject_cast<AppDialog*>(dialog);
+    if (appDialog == nullptr) return {};
+    auto buttons = appDialog->buttons();
     std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->x() < b->x(); });
     std::vector<QString> texts;
     for (auto* button : buttons) texts.push_back(button->text());
@@ -103,7 +105,7 @@ TEST_F(DialogsTest, NoneUnlockedShowsItsTextAndClosesOnOk) {
               QStringLiteral("Unlock some miners first to change settings.\nYou can use different passwords\n"
                              "one by one to unlock all miners"));
     EXPECT_EQ(buttonOrder(dialog), std::vector<QString>{QStringLiteral("OK")});
-    clickButton(dialog, QStringLiteral("dialogClose"));
+    clickButton(dialog, QStringLiteral("noneUnlockedOk"));
     EXPECT_TRUE(finished(closed));
 }
 
@@ -137,7 +139,7 @@ TEST_F(DialogsTest, UnlockReturnsOnlyTheCredentialOfItsMode) {
         EXPECT_EQ(input(dialog, QStringLiteral("unlockApiKey"))->placeholderText(), QStringLiteral("Api Key"));
         type(dialog, QStringLiteral("unlockApiKey"), k32);
         dialog->findChild<QCheckBox*>(QStringLiteral("unlockSkipUnlocked"))->click();
-        clickButton(dialog, QStringLiteral("dialogOk"));
+        clickButton(dialog, QStringLiteral("unlockOk"));
         ASSERT_TRUE(finished(answer));
         ASSERT_TRUE(answer->value->has_value());
         EXPECT_EQ(**answer->value, (AuthData{QString(), k32, false}));
@@ -154,7 +156,7 @@ TEST_F(DialogsTest, UnlockReturnsOnlyTheCredentialOfItsMode) {
         clickBeside(window.get());
         test_support::spinFor(std::chrono::milliseconds(20));
         EXPECT_TRUE(dialog->isVisible()) << "a tap beside it does not close it";
-        clickButton(dialog, QStringLiteral("dialogCancel"));
+        clickButton(dialog, QStringLiteral("unlockCancel"));
         ASSERT_TRUE(finished(answer));
         EXPECT_FALSE(answer->value->has_value());
     }

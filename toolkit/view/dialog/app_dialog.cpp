@@ -76,6 +76,7 @@ QPushButton* AppDialog::addButton(const QString& text, const QString& objectName
     p.setColor(QPalette::ButtonText, AppColors::of(AppColors::blueGrey800));
     button->setPalette(p);
     _buttons->addWidget(button);
+    _buttonList.push_back(button);
     return button;
 }
 

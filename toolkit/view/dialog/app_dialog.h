@@ -5,6 +5,7 @@
 #include <QCoroTask>
 
 #include <optional>
+#include <vector>
 
 class QHBoxLayout;
 class QLabel;
@@ -35,6 +36,8 @@ public:
     QVBoxLayout* contentLayout() const { return _content; }
     // A text button at the right end of the button row.
     QPushButton* addButton(const QString& text, const QString& objectName);
+    // The buttons of the row, in the order they were added.
+    const std::vector<QPushButton*>& buttons() const { return _buttonList; }
 
     // Opens the dialog and completes with its result code when it finishes,
     // or with nothing when it is destroyed first (its parent went away).
@@ -50,5 +53,6 @@ private:
     QLabel* _contentText = nullptr;
     QVBoxLayout* _content;
     QHBoxLayout* _buttons;
+    std::vector<QPushButton*> _buttonList;
     bool _popup;
 };

@@ -2,8 +2,18 @@
 
 #include <QCoroTask>
 
+#include "toolkit/view/dialog/app_dialog.h"
+
 class QWidget;
 
 // "No unlocked miners": nothing to configure until some miners are unlocked.
-// One button "OK". Object name "dialogNoneUnlocked". Completes once closed.
+// One button "OK" that closes it; a tap beside it does not. Object names:
+// "dialogNoneUnlocked", its button "noneUnlockedOk".
+class NoneUnlockedDialog : public AppDialog {
+    Q_OBJECT
+public:
+    explicit NoneUnlockedDialog(QWidget* parent);
+};
+
+// Shows the dialog and completes once it is closed.
 QCoro::Task<void> dialogNoneUnlocked(QWidget* parent);

@@ -59,9 +59,9 @@ UnlockDialog::UnlockDialog(QWidget* parent) : AppDialog(kPasswordTitle, OutsideT
     });
     content->addWidget(_skipUnlocked);
 
-    connect(addButton(QStringLiteral("Cancel"), QStringLiteral("dialogCancel")), &QPushButton::clicked, this,
+    connect(addButton(QStringLiteral("Cancel"), QStringLiteral("unlockCancel")), &QPushButton::clicked, this,
             &QDialog::reject);
-    connect(addButton(QStringLiteral("OK"), QStringLiteral("dialogOk")), &QPushButton::clicked, this,
+    connect(addButton(QStringLiteral("OK"), QStringLiteral("unlockOk")), &QPushButton::clicked, this,
             &UnlockDialog::submit);
 
     showMode(_useApiKey.state());

@@ -21,8 +21,8 @@ class SecretLineEdit;
 // "Skip unlocked miners" ticked.
 //
 // Object names: "dialogUnlock"; "unlockPassword", "unlockUseApiKey",
-// "unlockApiKeyNote", "unlockApiKey", "unlockSkipUnlocked", "dialogCancel",
-// "dialogOk".
+// "unlockApiKeyNote", "unlockApiKey", "unlockSkipUnlocked", "unlockCancel",
+// "unlockOk".
 class UnlockDialog : public AppDialog {
     Q_OBJECT
 public:
