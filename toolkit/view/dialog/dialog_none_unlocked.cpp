@@ -12,6 +12,7 @@ NoneUnlockedDialog::NoneUnlockedDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("noneUnlockedDialog"));
     setWindowTitle(QStringLiteral("No unlocked miners"));
     setModal(true);
+    setMinimumWidth(360);
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("No unlocked miners"));
     title->setObjectName(QStringLiteral("noneUnlockedTitle"));

@@ -15,6 +15,7 @@ UnlockDialog::UnlockDialog(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("unlockDialog"));
     setWindowTitle(QStringLiteral("Unlock miners password"));
     setModal(true);
+    setMinimumWidth(360);
     auto* layout = new QVBoxLayout(this);
     auto* title = new QLabel(QStringLiteral("Unlock miners password"));
     title->setObjectName(QStringLiteral("unlockTitle"));
