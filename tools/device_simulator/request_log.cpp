@@ -1,5 +1,7 @@
 #include "tools/device_simulator/request_log.h"
 
+#include <QDateTime>
+
 namespace device_simulator {
 
 QByteArray RequestLogEntry::header(const QByteArray& name) const {
@@ -14,7 +16,12 @@ nlohmann::ordered_json RequestLogEntry::toJson() const {
     for (const auto& [name, value] : headers) {
         headerList.push_back({QString::fromUtf8(name).toStdString(), QString::fromUtf8(value).toStdString()});
     }
+    const auto sinceEpoch = std::chrono::duration_cast<std::chrono::milliseconds>(time.time_since_epoch()).count();
+    const auto monotonic =
+        std::chrono::duration_cast<std::chrono::milliseconds>(received.time_since_epoch()).count();
     return {{"seq", sequence},
+            {"time", QDateTime::fromMSecsSinceEpoch(sinceEpoch, Qt::UTC).toString(Qt::ISODateWithMs).toStdString()},
+            {"monotonic_ms", monotonic},
             {"device", device.toStdString()},
             {"family", family.toStdString()},
             {"role", role.toStdString()},
@@ -34,7 +41,9 @@ void RequestLog::append(RequestLogEntry entry) {
     {
         std::lock_guard lock(_mutex);
         entry.sequence = _next++;
-        _entries.push_back(entry);
+        if (entry.time == std::chrono::system_clock::time_point{}) entry.time = std::chrono::system_clock::now();
+        if (entry.received == std::chrono::steady_clock::time_point{}) entry.received = std::chrono::steady_clock::now();
+        if (_keep) _entries.push_back(entry);
         sink = _sink;
     }
     if (sink) sink(entry);
@@ -62,6 +71,12 @@ void RequestLog::clear() {
 void RequestLog::clearFor(const QString& device) {
     std::lock_guard lock(_mutex);
     std::erase_if(_entries, [&](const RequestLogEntry& e) { return e.device == device; });
+}
+
+void RequestLog::setKeepEntries(bool keep) {
+    std::lock_guard lock(_mutex);
+    _keep = keep;
+    if (!keep) _entries.clear();
 }
 
 void RequestLog::setSink(std::function<void(const RequestLogEntry&)> sink) {

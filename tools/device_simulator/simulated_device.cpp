@@ -4,6 +4,7 @@
 
 #include "tools/device_simulator/device_runtime.h"
 #include "tools/device_simulator/simulator_core.h"
+#include "tools/device_simulator/statistics_failure.h"
 
 namespace device_simulator {
 
@@ -52,6 +53,10 @@ void SimulatedDevice::addFault(FaultRule fault) {
 
 void SimulatedDevice::clearFaults() {
     setFaults({});
+}
+
+void SimulatedDevice::failStatistics(int reads) {
+    for (auto& rule : StatisticsFailure::rules(_family, reads)) addFault(std::move(rule));
 }
 
 void SimulatedDevice::configure(const nlohmann::ordered_json& patch) {

@@ -43,6 +43,9 @@ public:
     void setFaults(std::vector<FaultRule> faults);
     void addFault(FaultRule fault);
     void clearFaults();
+    // Makes the next `reads` main statistics reads of the device fail
+    // (StatisticsFailure); throws std::invalid_argument for a family without them.
+    void failStatistics(int reads);
 
     // Merge patch into the family's configuration; the family's state.
     void configure(const nlohmann::ordered_json& patch);

@@ -1,0 +1,245 @@
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+
+#include "tests/support/fake_miner.h"
+#include "tests/support/widget_test_support.h"
+#include "toolkit/services/ui_notificator/app_notification_renderer.h"
+#include "toolkit/services/ui_notificator/notification_layer.h"
+#include "toolkit/services/ui_notificator/ui_notificator.h"
+#include "toolkit/util/overlay_host.h"
+#include "toolkit_services/models/tasks/base/miners_task/void_result_miners_task.h"
+#include "toolkit_services/models/tasks/base/task_detailed_processing_notification.h"
+#include "toolkit_services/services/notification_service/notification_service.h"
+#include "toolkit_services/services/settings_service/settings_service.h"
+#include "toolkit_services/util/completer.h"
+
+using namespace widget_test_support;
+using test_support::spinFor;
+using test_support::spinUntil;
+
+namespace {
+
+// A miners task whose steps wait for the test: step i reports `fraction` and
+// ends when its gate opens.
+class GatedMinersTask : public VoidResultMinersTask<> {
+public:
+    GatedMinersTask(MinersMap miners, bool detailed)
+        : VoidResultMinersTask<>(std::move(miners), false, QStringLiteral("Reboot"), detailed, 0) {}
+
+    QCoro::Task<void> iterate(int index, std::shared_ptr<Miner>) override {
+        return wait(gates[index], index);
+    }
+
+    std::map<int, Completer<void>> gates;
+
+private:
+    QCoro::Task<void> wait(Completer<void> gate, int index) {
+        co_await gate.future();
+        setIterationProgress(index, 1.0);
+    }
+};
+
+MinersMap minersMap(int count) {
+    MinersMap map;
+    for (int i = 0; i < count; ++i) {
+        const QString ip = QStringLiteral("127.0.0.%1").arg(i + 1);
+        map.insert({ip, FakeMiner::create(ip)});
+    }
+    return map;
+}
+
+class NotificationOverlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NotificationService::resetForTesting();
+        NotificationSettings::TimeoutMap timeouts;
+        timeouts.insert({NotificationTypeEnum::success, 0.3});
+        timeouts.insert({NotificationTypeEnum::warning, 0.0});
+        timeouts.insert({NotificationTypeEnum::information, 5.0});
+        // errors have no entry: they stay until closed
+        SettingsService::initialize(AppSettings::defaults().copyWith(
+            std::nullopt, std::nullopt, std::nullopt, NotificationSettings::defaults().copyWith(timeouts)));
+        window = std::make_unique<QWidget>();
+        button = new QPushButton(QStringLiteral("Under"), window.get());
+        button->setGeometry(0, 0, 1000, 700);
+        OverlayHost::attach(window.get());
+        notificator = std::make_shared<UiNotificator>(window.get(), [this] { ++historyOpened; });
+        NotificationService::initialize(notificator);
+        ASSERT_TRUE(showWindow(window.get(), QSize(1000, 700)));
+    }
+
+    void TearDown() override {
+        NotificationService::resetForTesting();
+        window.reset();
+        SettingsService::initialize(AppSettings::defaults());
+    }
+
+    std::shared_ptr<AppNotification> post(std::shared_ptr<AppNotification> n) {
+        NotificationService::instance().add(n);
+        return n;
+    }
+
+    AppNotificationRenderer* cardOf(const std::shared_ptr<AppNotification>& n) {
+        AppNotificationRenderer* card = nullptr;
+        spinUntil([&] {
+            auto* layer = notificator->overlayEntry();
+            card = layer ? layer->cardOf(n) : nullptr;
+            return card != nullptr && card->isVisible();
+        });
+        return card;
+    }
+
+    bool listed(const std::shared_ptr<AppNotification>& n) {
+        const auto& list = NotificationService::instance().notifications();
+        return std::find(list.begin(), list.end(), n) != list.end();
+    }
+
+    // Clicks the window at a point; true when the button below got it.
+    bool clickReachesWindow(QPoint pos) {
+        int clicks = 0;
+        auto connection = QObject::connect(button, &QPushButton::clicked, [&] { ++clicks; });
+        QWidget* target = window->childAt(pos);
+        if (target == nullptr) target = window.get();
+        click(target, target->mapFrom(window.get(), pos));
+        QObject::disconnect(connection);
+        return clicks == 1;
+    }
+
+    std::unique_ptr<QWidget> window;
+    QPushButton* button = nullptr;
+    std::shared_ptr<UiNotificator> notificator;
+    int historyOpened = 0;
+};
+
+TEST_F(NotificationOverlayTest, CardsTakeTheirColourAndAutoHideTimeFromTheSettings) {
+    struct Case {
+        std::shared_ptr<AppNotification> notification;
+        QRgb colour;
+        std::chrono::milliseconds timeout;
+    };
+    const std::vector<Case> cases{
+        {std::make_shared<SuccessNotification>(QStringLiteral("T"), QStringLiteral("M")), 0xFF8BC34A,
+         std::chrono::milliseconds(300)},
+        {std::make_shared<WarningNotification>(std::nullopt, QStringLiteral("W")), 0xFFFFD740,
+         std::chrono::milliseconds(0)},
+        {std::make_shared<ErrorNotification>(std::nullopt, QStringLiteral("E")), 0xFFF44336,
+         std::chrono::milliseconds(0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.notification->message.toStdString());
+        post(c.notification);
+        auto* card = cardOf(c.notification);
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(card->autoCloseTimeout(), c.timeout);
+        EXPECT_EQ(card->autoClose(), c.timeout.count() != 0);
+        const QImage image = card->card()->grab().toImage();
+        EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() - 12).rgba(), c.colour);
+        EXPECT_EQ(card->card()->width(), 300 + 6);
+    }
+    // The success card fades, then leaves; the cards without a time stay.
+    auto* success = cardOf(cases[0].notification);
+    ASSERT_TRUE(spinUntil([&] { return success->opacity() < 1.0; }));
+    EXPECT_TRUE(listed(cases[0].notification));
+    ASSERT_TRUE(spinUntil([&] { return !listed(cases[0].notification); }));
+    EXPECT_TRUE(listed(cases[1].notification));
+    EXPECT_TRUE(listed(cases[2].notification));
+    EXPECT_TRUE(spinUntil([&] { return notificator->overlayEntry()->cards().size() == 2; }));
+}
+
+TEST_F(NotificationOverlayTest, ClicksOutsideTheCardsAndOnAnEmptyLayerReachTheWindow) {
+    auto n = post(std::make_shared<ErrorNotification>(QStringLiteral("Title"), QStringLiteral("Message")));
+    auto* card = cardOf(n);
+    ASSERT_NE(card, nullptr);
+    spinFor(std::chrono::milliseconds(150));  // slide-in done
+    EXPECT_TRUE(clickReachesWindow(QPoint(100, 300)));
+
+    // A click on the card opens the task history; the window does not get it.
+    const QPoint onCard = card->card()->mapTo(window.get(), card->card()->rect().center());
+    EXPECT_FALSE(clickReachesWindow(onCard));
+    EXPECT_EQ(historyOpened, 1);
+
+    // The close button removes only that card and opens nothing.
+    click(card->closeButton());
+    EXPECT_EQ(historyOpened, 1);
+    EXPECT_FALSE(listed(n));
+    ASSERT_TRUE(spinUntil([&] { return notificator->overlayEntry() == nullptr; }));
+    spinFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(clickReachesWindow(onCard));
+}
+
+TEST_F(NotificationOverlayTest, DuplicateAndLateRemovalsAreHarmless) {
+    auto first = post(std::make_shared<SuccessNotification>(std::nullopt, QStringLiteral("1")));
+    auto second = post(std::make_shared<WarningNotification>(std::nullopt, QStringLiteral("2")));
+    auto* card = cardOf(first);
+    ASSERT_NE(card, nullptr);
+    click(card->closeButton());                    // closed by hand before its time-out
+    NotificationService::instance().remove(first);  // and once more
+    ASSERT_TRUE(spinUntil([&] { return notificator->overlayEntry()->cards().size() == 1; }));
+    spinFor(std::chrono::milliseconds(900));        // past the time-out of the closed card
+    NotificationService::instance().remove(first);  // late
+    EXPECT_TRUE(listed(second));
+    ASSERT_NE(cardOf(second), nullptr);
+    NotificationService::instance().remove(second);
+    NotificationService::instance().remove(second);
+    EXPECT_EQ(notificator->overlayEntry(), nullptr);
+    spinFor(std::chrono::milliseconds(20));
+    EXPECT_TRUE(clickReachesWindow(QPoint(900, 60)));
+}
+
+TEST_F(NotificationOverlayTest, AProcessingCardFollowsItsTaskAndLeavesWhenItCompletes) {
+    auto task = TaskBase::create<GatedMinersTask>(minersMap(2), false);
+    ASSERT_EQ(NotificationService::instance().notifications().size(), 1u);
+    auto processing = NotificationService::instance().notifications().front();
+    auto* card = cardOf(processing);
+    ASSERT_NE(card, nullptr);
+    auto* queued = card->findChild<QLabel*>(QStringLiteral("taskQueuedLabel"));
+    ASSERT_NE(queued, nullptr);
+    EXPECT_TRUE(queued->isVisible());
+    EXPECT_EQ(queued->text(), QStringLiteral("Task queued. Waiting"));
+
+    auto running = task->start();
+    ASSERT_TRUE(spinUntil([&] { return !queued->isVisible(); }));
+    EXPECT_TRUE(card->findChild<QWidget*>(QStringLiteral("taskProgressBar"))->isVisible());
+    task->gates[0].complete();
+    task->gates[1].complete();
+    // The processing card goes; the result card stays by its own rules.
+    ASSERT_TRUE(spinUntil([&] { return !listed(processing); }));
+    ASSERT_EQ(NotificationService::instance().notifications().size(), 1u);
+    EXPECT_EQ(typeid(*NotificationService::instance().notifications().front()), typeid(SuccessNotification));
+}
+
+TEST_F(NotificationOverlayTest, ADetailedCardShowsEveryRunningStepAndTheCounts) {
+    auto task = TaskBase::create<GatedMinersTask>(minersMap(10), true);
+    auto processing = NotificationService::instance().notifications().front();
+    ASSERT_EQ(typeid(*processing), typeid(TaskDetailedProcessingNotification));
+    auto running = task->start();
+    for (int i : {0, 1, 2}) task->gates[i].complete();
+    task->setIterationProgress(3, 0.5);
+    task->setIterationProgress(4, 0.25);
+    auto* card = cardOf(processing);
+    ASSERT_NE(card, nullptr);
+    auto labelText = [&](const char* name) {
+        auto* label = card->findChild<QLabel*>(QLatin1String(name));
+        return label ? label->text() : QString();
+    };
+    ASSERT_TRUE(spinUntil([&] { return labelText("taskWaitingCount") == QStringLiteral("Waiting: 5"); }));
+    EXPECT_EQ(labelText("taskCompletedCount"), QStringLiteral("Completed: 3"));
+    QStringList steps;
+    for (auto* label : card->findChildren<QLabel*>(QStringLiteral("taskStepLabel"))) steps << label->text();
+    EXPECT_EQ(steps, (QStringList{QStringLiteral("127.0.0.4"), QStringLiteral("127.0.0.5")}));
+
+    // Closing the card by hand leaves the task running; its result still comes.
+    click(card->closeButton());
+    EXPECT_FALSE(listed(processing));
+    for (int i = 3; i < 10; ++i) task->gates[i].complete();
+    ASSERT_TRUE(spinUntil([&] { return NotificationService::instance().notifications().size() == 1; }));
+    EXPECT_EQ(typeid(*NotificationService::instance().notifications().front()), typeid(SuccessNotification));
+}
+
+}  // namespace

@@ -1,0 +1,259 @@
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "tests/support/widget_test_support.h"
+#include "toolkit/util/overlay_host.h"
+#include "toolkit/view/component/orderable_table/item_list_configuration_overlay.h"
+#include "toolkit/view/component/orderable_table/orderable_header_view.h"
+#include "toolkit/view/component/orderable_table/orderable_table.h"
+#include "toolkit/view/component/orderable_table/orderable_table_model.h"
+
+using namespace widget_test_support;
+using test_support::spinUntil;
+
+namespace {
+
+struct Row {
+    int number;
+    QString text;
+    int extra;
+};
+using RowPtr = std::shared_ptr<Row>;
+using Cmp = bool (*)(const Row&, const Row&);
+using Model = OrderableTableModel<RowPtr, Cmp>;
+
+bool numberAsc(const Row& a, const Row& b) { return a.number < b.number; }
+bool numberDesc(const Row& a, const Row& b) { return a.number > b.number; }
+bool textAsc(const Row& a, const Row& b) { return a.text < b.text; }
+bool textDesc(const Row& a, const Row& b) { return a.text > b.text; }
+bool extraAsc(const Row& a, const Row& b) { return a.extra < b.extra; }
+bool extraDesc(const Row& a, const Row& b) { return a.extra > b.extra; }
+bool foreign(const Row& a, const Row& b) { return a.number + a.extra < b.number + b.extra; }
+
+std::vector<Model::Description> descriptions() {
+    auto text = [](auto get) {
+        return [get](const RowPtr& row, int role) -> QVariant {
+            return role == Qt::DisplayRole ? QVariant(get(*row)) : QVariant();
+        };
+    };
+    return {
+        Model::Description(QStringLiteral("Number"), text([](const Row& r) { return QString::number(r.number); }),
+                           &numberAsc, &numberDesc, QStringLiteral("N")),
+        Model::Description(QStringLiteral("Text"), text([](const Row& r) { return r.text; }), &textAsc, &textDesc,
+                           QStringLiteral("T")),
+        Model::Description(QStringLiteral("Extra"), text([](const Row& r) { return QString::number(r.extra); }),
+                           &extraAsc, &extraDesc, QStringLiteral("E")),
+        Model::Description(QStringLiteral("Plain"), text([](const Row&) { return QStringLiteral("-"); }), nullptr,
+                           nullptr, QStringLiteral("P")),
+    };
+}
+
+// An owner that sorts on every comparator it receives and keeps every column list.
+struct Owner {
+    std::vector<RowPtr> rows{std::make_shared<Row>(Row{2, "b", 30}), std::make_shared<Row>(Row{1, "c", 10}),
+                             std::make_shared<Row>(Row{3, "a", 20})};
+    std::vector<Cmp> comparators;
+    std::vector<ItemConfigurations> columnLists;
+    Model* model = nullptr;
+
+    void sortWith(Cmp cmp) {
+        comparators.push_back(cmp);
+        std::sort(rows.begin(), rows.end(), [cmp](const RowPtr& a, const RowPtr& b) { return cmp(*a, *b); });
+        model->setItems(rows, cmp);
+    }
+};
+
+std::vector<std::pair<int, bool>> pairs(const ItemConfigurations& list) {
+    std::vector<std::pair<int, bool>> out;
+    for (const auto& item : list) out.emplace_back(item.configurationIndex, item.isVisible);
+    return out;
+}
+
+class OrderableTableTest : public ::testing::Test {
+protected:
+    void build(std::optional<ItemConfigurations> columns = std::nullopt) {
+        window = std::make_unique<QWidget>();
+        OverlayHost::attach(window.get());
+        owner.model = new Model(descriptions());
+        owner.model->onComparatorChanged = [this](Cmp cmp) { owner.sortWith(cmp); };
+        owner.model->setItems(owner.rows, &numberAsc);
+        tester = std::make_unique<QAbstractItemModelTester>(owner.model,
+                                                             QAbstractItemModelTester::FailureReportingMode::Fatal);
+        table = new OrderableTable(owner.model, std::move(columns),
+                                   [this](const ItemConfigurations& l) { owner.columnLists.push_back(l); },
+                                   window.get());
+        table->setGeometry(0, 0, 800, 400);
+        ASSERT_TRUE(showWindow(window.get(), QSize(900, 500)));
+    }
+
+    void clickHeader(int column) {
+        click(table->header()->viewport(), sectionCenter(table->header(), column));
+    }
+
+    // Hovers a header section until its gear is revealed, then clicks the gear.
+    ItemListConfigurationOverlay* openOverlay(int column = 0) {
+        auto* header = table->header();
+        QTest::mouseMove(header->viewport(), sectionCenter(header, column));
+        if (!spinUntil([&] { return header->gearReveal(column) >= 1.0; })) return nullptr;
+        click(header->viewport(), header->gearRect(column).center());
+        return visibleChild<ItemListConfigurationOverlay>(window.get(), QStringLiteral("configurationOverlay"));
+    }
+
+    Owner owner;
+    std::unique_ptr<QWidget> window;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+    OrderableTable* table = nullptr;
+};
+
+TEST_F(OrderableTableTest, HeaderClicksCycleTheComparatorsAndOtherColumnsStartAscending) {
+    build();
+    owner.model->setItems(owner.rows, nullptr);  // unsorted
+    clickHeader(0);
+    clickHeader(0);
+    clickHeader(0);
+    clickHeader(1);
+    clickHeader(3);  // no comparators: ignored
+    EXPECT_EQ(owner.comparators, (std::vector<Cmp>{&numberAsc, &numberDesc, &numberAsc, &textAsc}));
+    EXPECT_EQ(owner.model->headerData(1, Qt::Horizontal, OrderableTableModelBase::SortStateRole).toInt(),
+              static_cast<int>(OrderableTableModelBase::SortState::ascending));
+    EXPECT_EQ(owner.model->data(owner.model->index(0, 1)).toString(), QStringLiteral("a"));
+
+    owner.model->setItems(owner.rows, &foreign);
+    for (int column = 0; column < owner.model->columnCount(); ++column) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(owner.model->headerData(column, Qt::Horizontal, OrderableTableModelBase::SortStateRole).toInt(),
+                  static_cast<int>(OrderableTableModelBase::SortState::none));
+    }
+}
+
+TEST_F(OrderableTableTest, WithoutAComparatorReceiverNoHeaderSorts) {
+    build();
+    owner.model->onComparatorChanged = nullptr;
+    clickHeader(0);
+    EXPECT_TRUE(owner.comparators.empty());
+    EXPECT_FALSE(owner.model->headerData(0, Qt::Horizontal, OrderableTableModelBase::SortableRole).toBool());
+}
+
+TEST_F(OrderableTableTest, ATableWithoutColumnSettingsReportsTheDefaultListOnceWhenShown) {
+    build();
+    ASSERT_EQ(owner.columnLists.size(), 1u);
+    EXPECT_EQ(pairs(owner.columnLists[0]),
+              (std::vector<std::pair<int, bool>>{{0, true}, {1, true}, {2, true}, {3, true}}));
+    EXPECT_EQ(owner.model->columnCount(), 4);
+}
+
+TEST_F(OrderableTableTest, AStoredListWithARepeatedIndexShowsEachColumnOnce) {
+    build(ItemConfigurations{ItemConfigurationList::entry(2, true), ItemConfigurationList::entry(2, false),
+                             ItemConfigurationList::entry(7, true), ItemConfigurationList::entry(0, true)});
+    EXPECT_EQ(pairs(owner.model->columnSettings()),
+              (std::vector<std::pair<int, bool>>{{2, true}, {0, true}, {1, true}, {3, true}}));
+    EXPECT_EQ(owner.model->columnCount(), 4);
+    EXPECT_EQ(owner.model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("E"));
+}
+
+TEST_F(OrderableTableTest, TheOverlayHidesReordersResetsAndClosesOnTheBackdrop) {
+    build();
+    auto* overlay = openOverlay(1);
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_EQ(overlay->findChild<QLabel*>(QStringLiteral("configurationTitle"))->text(),
+              QStringLiteral("Toggle visibility or drag header name"));
+
+    // Unticking hides the column at once; the list keeps the entry's position.
+    overlay->findChild<QCheckBox*>(QStringLiteral("configurationVisible1"))->click();
+    EXPECT_EQ(owner.model->columnCount(), 3);
+    EXPECT_EQ(owner.model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("E"));
+    EXPECT_EQ(pairs(owner.columnLists.back()),
+              (std::vector<std::pair<int, bool>>{{0, true}, {1, false}, {2, true}, {3, true}}));
+
+    // Drag the first row's handle onto the third row: it lands second.
+    auto drag = [&](int from, int to) {
+        spinUntil([] { return false; }, std::chrono::milliseconds(20));
+        auto* handle = visibleChild<QWidget>(overlay, QStringLiteral("configurationHandle%1").arg(from));
+        auto* target = visibleChild<QWidget>(overlay, QStringLiteral("configurationRow%1").arg(to));
+        ASSERT_NE(handle, nullptr);
+        ASSERT_NE(target, nullptr);
+        const QPoint start = handle->rect().center();
+        // Rows move while the gap opens: follow the target until it holds still.
+        auto targetPoint = [&] { return handle->mapFromGlobal(target->mapToGlobal(target->rect().center())); };
+        QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
+        QPoint end = targetPoint();
+        for (int step = 0; step < 4; ++step) {
+            QTest::mouseMove(handle, end);
+            end = targetPoint();
+        }
+        QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, end);
+        spinUntil([] { return false; }, std::chrono::milliseconds(20));
+    };
+    drag(0, 2);
+    EXPECT_EQ(pairs(owner.columnLists.back()),
+              (std::vector<std::pair<int, bool>>{{1, false}, {0, true}, {2, true}, {3, true}}));
+    const auto listsBefore = owner.columnLists.size();
+    drag(1, 2);  // onto the row right below: unchanged
+    drag(2, 2);  // onto itself: refused
+    EXPECT_EQ(pairs(overlay->shown()),
+              (std::vector<std::pair<int, bool>>{{1, false}, {0, true}, {2, true}, {3, true}}));
+    EXPECT_LE(owner.columnLists.size(), listsBefore + 1);
+    drag(3, 0);  // the last row dragged upward
+    EXPECT_EQ(pairs(owner.columnLists.back()),
+              (std::vector<std::pair<int, bool>>{{3, true}, {1, false}, {0, true}, {2, true}}));
+    EXPECT_EQ(owner.model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("P"));
+
+    overlay->findChild<QPushButton*>(QStringLiteral("configurationReset"))->click();
+    EXPECT_EQ(pairs(owner.columnLists.back()),
+              (std::vector<std::pair<int, bool>>{{0, true}, {1, true}, {2, true}, {3, true}}));
+    EXPECT_EQ(owner.model->columnCount(), 4);
+
+    // A click beside the card closes the overlay and reaches no header.
+    const auto comparatorsBefore = owner.comparators.size();
+    const QPoint overHeader = overlay->mapFromGlobal(
+        table->header()->viewport()->mapToGlobal(sectionCenter(table->header(), 0)));
+    click(overlay, QPoint(5, overHeader.y()));
+    EXPECT_TRUE(spinUntil([&] { return !OverlayHost::of(window.get())->contains(overlay); }));
+    EXPECT_EQ(owner.comparators.size(), comparatorsBefore);
+}
+
+TEST_F(OrderableTableTest, AnOverlayOutlivingItsTableKeepsEditingWithoutFailing) {
+    build();
+    auto* overlay = openOverlay(0);
+    ASSERT_NE(overlay, nullptr);
+    auto subject = table->settingsStreamController();
+    delete table;
+    table = nullptr;
+    tester.reset();
+    EXPECT_TRUE(subject->isClosed());
+    overlay->findChild<QCheckBox*>(QStringLiteral("configurationVisible0"))->click();
+    EXPECT_FALSE(overlay->shown()[0].isVisible);
+    overlay->findChild<QPushButton*>(QStringLiteral("configurationReset"))->click();
+    EXPECT_EQ(overlay->shown().size(), 4u);
+    overlay->findChild<QPushButton*>(QStringLiteral("configurationClose"))->click();
+    EXPECT_TRUE(spinUntil([&] { return OverlayHost::of(window.get())->layers().empty(); }));
+}
+
+TEST(ItemConfigurationListTest, MovesFollowTheDropRule) {
+    const auto list = ItemConfigurationList::defaults(4);
+    struct Case {
+        int from, to;
+        std::vector<int> order;
+    };
+    const std::vector<Case> cases{
+        {0, 1, {0, 1, 2, 3}}, {0, 2, {1, 0, 2, 3}}, {3, 0, {3, 0, 1, 2}},
+        {2, 2, {0, 1, 2, 3}}, {1, 3, {0, 2, 1, 3}}, {0, 4, {0, 1, 2, 3}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.from << " -> " << c.to);
+        std::vector<int> order;
+        for (const auto& item : ItemConfigurationList::moved(list, c.from, c.to)) order.push_back(item.configurationIndex);
+        EXPECT_EQ(order, c.order);
+    }
+}
+
+}  // namespace

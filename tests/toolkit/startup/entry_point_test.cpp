@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+
+#include "tests/toolkit/store/lock_holder.h"
+#include "tests/toolkit/store/store_file_builder.h"
+#include "toolkit/startup/app_startup.h"
+#include "toolkit_services/services/logging_service/logging_service.h"
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+using namespace store_file;
+
+const std::string kBusy = "\r\nCould not start app. Please check if there are no running instances.\r\n";
+
+struct ProgramRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+class EntryPointTest : public ::testing::Test {
+protected:
+    // The store directory the program derives from the XDG folders.
+    QString storeDir() const { return _home.path() + QStringLiteral("/data/Quorrel/toolkit"); }
+    QString dataFile() const { return storeDir() + QStringLiteral("/toolkit_state.db"); }
+    QString lockFile() const { return storeDir() + QStringLiteral("/toolkit_state.db.lock"); }
+
+    void craft(const std::string& bytes) const {
+        QDir().mkpath(storeDir());
+        writeFile(dataFile().toStdString(), bytes);
+    }
+
+    ProgramRun run(const QStringList& arguments) const {
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), _home.path() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), _home.path() + QStringLiteral("/cache"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const QString runtime = _home.path() + QStringLiteral("/runtime");
+        QDir().mkpath(runtime);
+        ::chmod(runtime.toLocal8Bit().constData(), 0700);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(_home.path());
+        process.setStandardInputFile(QProcess::nullDevice());
+        process.start(QStringLiteral(TOOLKIT_EXECUTABLE), arguments);
+        EXPECT_TRUE(process.waitForFinished(60000)) << "toolkit did not end";
+        ProgramRun r;
+        r.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        r.out = process.readAllStandardOutput().toStdString();
+        r.err = process.readAllStandardError().toStdString();
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("runtime error:"), std::string::npos) << r.err;
+        return r;
+    }
+
+    QTemporaryDir _home;
+};
+
+TEST_F(EntryPointTest, AFirstStartCreatesTheStoreFilesOnlyTheUserCanRead) {
+    const ProgramRun r = run({QStringLiteral("cli")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err.find("App start failed due:"), std::string::npos) << r.err;
+    for (const QString& path : {dataFile(), lockFile()}) {
+        SCOPED_TRACE(path.toStdString());
+        ASSERT_TRUE(QFileInfo::exists(path));
+        EXPECT_EQ(QFileInfo(path).size(), 0);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600U);
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(storeDir().toLocal8Bit().constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700U);
+}
+
+TEST_F(EntryPointTest, ASecondInstanceEndsAtOnceWithoutTouchingTheStore) {
+    const std::string bytes = frame("SettingsCubit", Json{{"settings", Json::object()}});
+    craft(bytes);
+    LockHolder firstInstance(lockFile());
+    ASSERT_TRUE(firstInstance.locked());
+    const struct {
+        const char* name;
+        QStringList arguments;
+        std::string out;
+    } cases[] = {
+        {"command line", {QStringLiteral("cli"), QStringLiteral("reboot"), QStringLiteral("127.0.0.1")}, kBusy},
+        {"cli after other arguments", {QStringLiteral("reboot"), QStringLiteral("cli"), QStringLiteral("127.0.0.1")}, kBusy},
+        {"window", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ProgramRun r = run(c.arguments);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err.rfind("App start failed due:\n", 0), 0U) << r.err;
+        EXPECT_NE(r.err.find("Resource temporarily unavailable"), std::string::npos) << r.err;
+        EXPECT_EQ(readFile(dataFile().toStdString()), bytes);
+    }
+}
+
+TEST_F(EntryPointTest, ADamagedStoreIsNamedInsteadOfBlamingRunningInstancesAndLeftAsItIs) {
+    const std::string bytes = frame("SettingsCubit", Json::object()) + frame("NetworkRangesCubit", std::string("\x0c"));
+    craft(bytes);
+    const ProgramRun r = run({QStringLiteral("cli"), QStringLiteral("reboot")});
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.out, "\r\nCould not start app. The stored state file is damaged: " + dataFile().toStdString() + "\r\n");
+    EXPECT_EQ(r.err.rfind("App start failed due:\n", 0), 0U) << r.err;
+    EXPECT_NE(r.err.find("Cannot read, unknown typeId: 12. Did you forget to register an adapter?"), std::string::npos)
+        << r.err;
+    EXPECT_EQ(readFile(dataFile().toStdString()), bytes);
+}
+
+TEST_F(EntryPointTest, TheStoreIsRepairedBeforeTheCommandRuns) {
+    const std::string good = frame("NetworkRangesCubit", Json{{"ranges", Json::array()}});
+    {
+        SCOPED_TRACE("a torn last frame");
+        craft(good + frame("SettingsCubit", Json::object()).substr(0, 9));
+        const ProgramRun r = run({QStringLiteral("cli")});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out.rfind("Recovering corrupted box.\n", 0), 0U) << r.out;
+        EXPECT_EQ(readFile(dataFile().toStdString()), good);
+    }
+    {
+        SCOPED_TRACE("an interrupted compaction");
+        QFile::remove(dataFile());
+        writeFile((dataFile() + QStringLiteral(".compact")).toStdString(), good);
+        const ProgramRun r = run({QStringLiteral("cli")});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out.rfind("Restoring compacted file.\n", 0), 0U) << r.out;
+        EXPECT_EQ(readFile(dataFile().toStdString()), good);
+    }
+}
+
+TEST(BaseLoggingPath, IsTheLogsFolderUnderThePerUserCacheDirectory) {
+    QTemporaryDir cache;
+    const QByteArray old = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", cache.path().toLocal8Bit());
+    AppStartup::setApplicationNames();
+    AppStartup::resolveBaseLoggingPath();
+    EXPECT_EQ(LoggingService::baseLoggingPath(), cache.path() + QStringLiteral("/Quorrel/toolkit/logs"));
+    qputenv("XDG_CACHE_HOME", old);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+#include "tests/toolkit_services/miner_discovery/discovery_test_support.h"
+
+namespace discovery_test {
+namespace {
+
+TEST(MinerProbeClassify, FollowsTheOrderOfTheRules) {
+    struct Case {
+        const char* name;
+        MinerProbe::Reply reply;
+        std::optional<MinerTypeEnum> expected;
+    };
+    const std::vector<Case> cases = {
+        {"digest 401", {401, "Digest realm=\"x\", nonce=\"y\"", {}, {}}, MinerTypeEnum::stockAntminer},
+        {"digest word in a 200", {200, "Digest realm=\"x\"", {}, "page"}, MinerTypeEnum::unknown},
+        {"basic 401", {401, "Basic realm=\"x\"", {}, {}}, MinerTypeEnum::unknown},
+        {"401 without a challenge", {401, {}, {}, {}}, MinerTypeEnum::unknown},
+        {"lower-case digest", {401, "digest realm=\"x\"", {}, {}}, MinerTypeEnum::unknown},
+        {"quorrel page", {200, {}, {}, "<title>QuorrelOS</title>"}, MinerTypeEnum::quorrel},
+        {"quorrel page naming login.cgi", {200, {}, {}, "login.cgi QuorrelOS"}, MinerTypeEnum::quorrel},
+        {"avalon page", {200, {}, {}, "<form action=\"login.cgi\">"}, MinerTypeEnum::avalon},
+        {"marker in a 404", {404, {}, {}, "QuorrelOS"}, MinerTypeEnum::unknown},
+        {"307 to https", {307, {}, "https://10.0.0.1/", {}}, MinerTypeEnum::whatsMiner},
+        {"307 to http", {307, {}, "http://10.0.0.1/x", {}}, std::nullopt},
+        {"307 without location", {307, {}, {}, {}}, std::nullopt},
+        {"302 to https", {302, {}, "https://10.0.0.1/", {}}, MinerTypeEnum::unknown},
+        {"plain 200", {200, {}, {}, "hello"}, MinerTypeEnum::unknown},
+        {"500", {500, {}, {}, {}}, MinerTypeEnum::unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(verdictName(MinerProbe::classify(c.reply)), verdictName(c.expected));
+    }
+}
+
+// Every answer through a real GET on the worker pool, everything admitted.
+TEST_F(DiscoveryTest, ProbeAnswersGiveTheirVerdicts) {
+    publish(settings(UnlockSettings::defaults().copyWith(false)));
+    const qsizetype cap = MinerProbe::maxBodyBytes;
+    struct Case {
+        const char* name;
+        const char* answer;
+        ordered_json config;
+        std::optional<MinerTypeEnum> expected;
+    };
+    const std::vector<Case> cases = {
+        {"digest", "digest", {}, MinerTypeEnum::stockAntminer},
+        {"basic", "basic", {}, MinerTypeEnum::unknown},
+        {"quorrel", "quorrel", {}, MinerTypeEnum::quorrel},
+        {"quorrel with login.cgi", "quorrel_login", {}, MinerTypeEnum::quorrel},
+        {"avalon", "avalon", {}, MinerTypeEnum::avalon},
+        {"redirect to https", "redirect_https", {}, MinerTypeEnum::whatsMiner},
+        {"redirect to http", "redirect_http", {}, std::nullopt},
+        {"plain page", "plain", {}, MinerTypeEnum::unknown},
+        {"503", "status", {{"status", 503}}, MinerTypeEnum::unknown},
+        {"chunked quorrel page", "quorrel", {{"chunked", true}, {"body_padding", 1000}}, MinerTypeEnum::quorrel},
+        {"marker just inside the read cap", "quorrel", {{"body_padding", cap - 100}}, MinerTypeEnum::quorrel},
+        {"marker past the read cap", "quorrel", {{"body_padding", cap}}, MinerTypeEnum::unknown},
+        {"chunked, marker past the read cap", "quorrel", {{"chunked", true}, {"body_padding", cap}},
+         MinerTypeEnum::unknown},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto device = probeDevice(c.answer, c.config.is_null() ? ordered_json::object() : c.config);
+        const QString ip = device->ip();
+        EXPECT_EQ(verdictName(verdictOf(ip, rangeFor(ip))), verdictName(c.expected));
+    }
+}
+
+TEST_F(DiscoveryTest, ProbeFailuresGiveNoVerdict) {
+    publish(settings(UnlockSettings::defaults().copyWith(false)));
+    FaultRule refuse = FaultRule::make(FaultRule::refuse);
+    refuse.role = QStringLiteral("http");
+    const auto refused = addDevice(QStringLiteral("probe"), ordered_json::object(), {refuse});
+    const auto silent = addDevice(QStringLiteral("probe"), ordered_json::object(), {FaultRule::make(FaultRule::silent)});
+    const auto hangsUp =
+        addDevice(QStringLiteral("probe"), ordered_json::object(), {FaultRule::make(FaultRule::closeWithoutReply)});
+    FaultRule cut = FaultRule::make(FaultRule::truncate);
+    cut.truncateAt = 20;
+    const auto truncated = addDevice(QStringLiteral("probe"), {{"answer", "quorrel"}}, {cut});
+    const auto notHttp = addDevice(QStringLiteral("scripted"),
+                                   {{"ports", {{{"role", "http"}, {"port", 80}, {"protocol", "tcp"}}}},
+                                    {"raw", {{"*", "SSH-2.0-OpenSSH_8.4\r\n\r\n"}}}});
+    struct Case {
+        const char* name;
+        QString ip;
+    };
+    const std::vector<Case> cases = {{"refused", refused->addressText()},
+                                     {"accepts and never answers", silent->addressText()},
+                                     {"closes without a reply", hangsUp->addressText()},
+                                     {"reply cut inside its head", truncated->addressText()},
+                                     {"not an HTTP reply", notHttp->addressText()},
+                                     {"bad port", silent->addressText() + QStringLiteral(":99999")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(verdictName(verdictOf(c.ip, rangeFor(c.ip.section(u':', 0, 0)))), "none");
+    }
+}
+
+// The probe reads the head and the first 64 KiB of a page, then hangs up:
+// the rest of a page is never waited for.
+TEST_F(DiscoveryTest, ProbeStopsReadingAtTheCap) {
+    const qsizetype cap = MinerProbe::maxBodyBytes;
+    struct Case {
+        const char* name;
+        ordered_json config;
+        qsizetype cutAt;  // the device closes after this many bytes of its reply, -1: never
+        std::optional<MinerTypeEnum> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a 64 MiB page", {{"padding_after", 64 * 1024 * 1024}}, -1, MinerTypeEnum::quorrel},
+        {"a page cut after the cap", {{"padding_after", 1024 * 1024}}, cap + 4096, MinerTypeEnum::quorrel},
+        {"a chunked page cut after the cap", {{"padding_after", 1024 * 1024}, {"chunked", true}}, cap + 4096,
+         MinerTypeEnum::quorrel},
+        {"a page cut before the cap", {{"padding_after", 1024 * 1024}}, cap / 2, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ordered_json config = c.config;
+        config["answer"] = "quorrel";
+        std::vector<FaultRule> faults;
+        if (c.cutAt >= 0) {
+            FaultRule cut = FaultRule::make(FaultRule::truncate);
+            cut.truncateAt = c.cutAt;
+            faults.push_back(cut);
+        }
+        const auto device = addDevice(QStringLiteral("probe"), config, faults);
+        EXPECT_EQ(verdictName(verdictOf(device->ip(), rangeFor(device->ip()))), verdictName(c.expected));
+    }
+}
+
+TEST_F(DiscoveryTest, AdmissionFollowsBothUnlockSettings) {
+    const auto quorrel = probeDevice("quorrel");
+    const auto avalon = probeDevice("avalon");
+    const auto plain = probeDevice("plain");
+    const auto avalonMethod = UnlockMethod::loginPassword(QStringLiteral("root"), QStringLiteral("root"));
+    const auto noAvalon =
+        unlockWith(true, {{MinerTypeEnum::quorrel, UnlockMethod::passwordMethod(QStringLiteral("brisk"))},
+                          {MinerTypeEnum::avalon, std::nullopt}});
+    struct Case {
+        const char* name;
+        std::optional<UnlockSettings> application;
+        std::optional<UnlockSettings> range;
+        std::shared_ptr<SimulatedDevice> device;
+        std::optional<MinerTypeEnum> expected;
+    };
+    const std::vector<Case> cases = {
+        {"defaults admit a family", UnlockSettings::defaults(), std::nullopt, quorrel, MinerTypeEnum::quorrel},
+        {"defaults skip unknown devices", UnlockSettings::defaults(), std::nullopt, plain, std::nullopt},
+        {"a family whose method is null", noAvalon, std::nullopt, avalon, std::nullopt},
+        {"the range's method admits it", noAvalon, unlockWith(std::nullopt, {{MinerTypeEnum::avalon, avalonMethod}}),
+         avalon, MinerTypeEnum::avalon},
+        {"a range without that method", noAvalon, unlockWith(false, {{MinerTypeEnum::quorrel, std::nullopt}}), avalon,
+         std::nullopt},
+        {"the range's null does not remove the application's method", UnlockSettings::defaults(),
+         unlockWith(false, {{MinerTypeEnum::quorrel, std::nullopt}}), quorrel, MinerTypeEnum::quorrel},
+        {"unknown admitted when both clear skipUnknown", UnlockSettings::defaults().copyWith(false),
+         unlockWith(false, {}), plain, MinerTypeEnum::unknown},
+        {"unknown admitted without range settings", UnlockSettings::defaults().copyWith(false), std::nullopt, plain,
+         MinerTypeEnum::unknown},
+        {"the range skips unknown devices", UnlockSettings::defaults().copyWith(false), unlockWith(true, {}), plain,
+         std::nullopt},
+        {"the range cannot re-admit unknown devices", UnlockSettings::defaults(), unlockWith(false, {}), plain,
+         std::nullopt},
+        {"absent skipUnknown does not skip", unlockWith(std::nullopt, {}), std::nullopt, plain,
+         MinerTypeEnum::unknown},
+        {"settings without unlock admit no family", std::nullopt, std::nullopt, quorrel, std::nullopt},
+        {"settings without unlock admit unknown devices", std::nullopt, std::nullopt, plain, MinerTypeEnum::unknown},
+        {"settings without unlock, range method", std::nullopt,
+         unlockWith(std::nullopt, {{MinerTypeEnum::avalon, avalonMethod}}), avalon, MinerTypeEnum::avalon},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        publish(settings(c.application));
+        const QString ip = c.device->ip();
+        EXPECT_EQ(verdictName(verdictOf(ip, rangeFor(ip, c.range))), verdictName(c.expected));
+    }
+}
+
+TEST_F(DiscoveryTest, ProbeUsesTheDetectionTimeoutsOfRangeThenApplication) {
+    AppSettings s = settings();
+    s.timeouts = NetworkTimeoutSettings{4.0, 30.0, 500.0, 60.0, 7.5};
+    NetworkTimeoutSettings rangeTimeouts;
+    rangeTimeouts.receive = 20.0;
+    const auto request =
+        MinerProbe::requestFor(QStringLiteral("10.0.0.5:8080"), rangeFor(QStringLiteral("10.0.0.5:8080"), std::nullopt,
+                                                                          rangeTimeouts), s);
+    ASSERT_TRUE(request);
+    EXPECT_EQ(request->host, QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(request->port, 8080);
+    EXPECT_EQ(request->connectTimeout, 4000ms);
+    EXPECT_EQ(request->sendTimeout, 60000ms);
+    EXPECT_EQ(request->receiveTimeout, 20000ms);
+
+    AppSettings bare = settings();
+    bare.timeouts = NetworkTimeoutSettings{};
+    const auto defaults = MinerProbe::requestFor(QStringLiteral("10.0.0.5"), rangeFor(QStringLiteral("10.0.0.5")), bare);
+    ASSERT_TRUE(defaults);
+    EXPECT_EQ(defaults->port, 80);
+    EXPECT_EQ(defaults->connectTimeout, 10000ms);
+    EXPECT_EQ(defaults->sendTimeout, 120000ms);
+    EXPECT_EQ(defaults->receiveTimeout, 15000ms);
+}
+
+}  // namespace
+}  // namespace discovery_test

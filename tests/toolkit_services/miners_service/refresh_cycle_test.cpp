@@ -1,0 +1,147 @@
+#include "tests/toolkit_services/miners_service/miners_service_test_support.h"
+
+namespace miners_service_test {
+namespace {
+
+using Keys = std::vector<QString>;
+
+const QString a = QStringLiteral("10.0.0.1");
+const QString b = QStringLiteral("10.0.0.2");
+
+// "D" for a discovery (its probes), "R" for a quiet refresh of all, in order.
+std::string pattern(const FakeNetwork& network) {
+    std::string out;
+    for (std::size_t i = 0; i < network.events.size(); ++i) {
+        const auto& e = network.events[i];
+        if (e.kind == QStringLiteral("probe") && e.ip == a) out += 'D';
+        if (e.kind == QStringLiteral("refresh") && !e.force && e.ip == a) out += 'R';
+    }
+    return out;
+}
+
+TEST_F(MinersServiceTest, TicksRefreshAndRediscoverEveryRthTick) {
+    publish(0.4, 3);
+    devicesAt({a, b});
+    handOver({range(QStringLiteral("10.0.0.1-2"))});
+    const auto first = known(a);
+    ASSERT_TRUE(test_support::spinUntil([&] { return pattern(*network).size() >= 7; }, 20s));
+    // Ticks 1 and 2 refresh, tick 3 rediscovers; its end starts tick 1 again at once.
+    EXPECT_EQ(pattern(*network).substr(0, 7), "DRRDRRD");
+    // Refresh ticks follow each other after the refresh time.
+    std::vector<Clock::time_point> quick;
+    for (const auto& e : network->events) {
+        if (e.kind == QStringLiteral("refresh") && !e.force && e.ip == a) quick.push_back(e.at);
+    }
+    ASSERT_GE(quick.size(), 2u);
+    EXPECT_GE(quick[1] - quick[0], 360ms);
+    // A rediscovery keeps the known miner that answered as the same family.
+    EXPECT_EQ(known(a), first);
+    EXPECT_EQ(first->disposeCount, 0);
+}
+
+TEST_F(MinersServiceTest, DropsAMinerAfterMoreFailedRefreshesThanRediscoveryIterations) {
+    publish(0.3, 3);
+    devicesAt({a, b});
+    handOver({range(QStringLiteral("10.0.0.1-2"))});
+    const auto failing = known(b);
+    network->devices[b].answers = false;  // gone: refreshes fail, probes give nothing
+    ASSERT_TRUE(test_support::spinUntil([&] { return !known(b); }, 20s));
+    EXPECT_EQ(failing->failedUpdates, 4);
+    EXPECT_EQ(failing->disposeCount, 1);
+    // Once dropped, b never comes back while it is gone.
+    const std::size_t dropped = updates->size();
+    ASSERT_TRUE(test_support::spinUntil([&] { return pattern(*network).find("DRRD") != std::string::npos &&
+                                                     updates->size() > dropped + 6; },
+                                        20s));
+    for (std::size_t i = dropped; i < updates->size(); ++i) EXPECT_EQ((*updates)[i], Keys{a});
+    // Back on the network: found again by the next rediscovery, as a new miner.
+    network->devices[b].answers = true;
+    ASSERT_TRUE(test_support::spinUntil([&] { return known(b) != nullptr; }, 20s));
+    EXPECT_NE(known(b), failing);
+}
+
+// A rediscovery tick drops first: the dropped miner is not among the known
+// miners of the discovery and cannot come back as a disposed object.
+TEST_F(MinersServiceTest, ARediscoveryTickDropsBeforeItDiscovers) {
+    publish(0.3, 1);  // every tick rediscovers; dropped after one failed refresh
+    devicesAt({a, b});
+    handOver({range(QStringLiteral("10.0.0.1-2"))}, false);
+    const auto silent = known(b);
+    network->devices[b].answers = false;
+    silent->failedUpdates = 2;
+    network->probedWith.clear();
+    publish(0.3, 1);  // starts the cycle
+    ASSERT_TRUE(test_support::spinUntil([&] { return network->probedWith.size() >= 2 && updates->size() >= 4; }, 20s));
+    for (const auto& [ip, existing] : network->probedWith) {
+        if (ip == b) EXPECT_EQ(existing, nullptr);
+    }
+    EXPECT_EQ(known(b), nullptr);
+    EXPECT_EQ(silent->disposeCount, 1);
+    for (std::size_t i = 2; i < updates->size(); ++i) EXPECT_EQ((*updates)[i], Keys{a});
+}
+
+TEST_F(MinersServiceTest, ARefreshTimeOfZeroStopsTheCycleUntilSettingsChange) {
+    struct Case {
+        const char* name;
+        double refreshTime;
+    };
+    // 0.0005 s is not 0, but its duration is 0 ms: it must stop, not spin.
+    for (const Case& c : {Case{"zero", 0.0}, Case{"half a millisecond", 0.0005}}) {
+        SCOPED_TRACE(c.name);
+        MinersService::resetForTesting();
+        network->events.clear();
+        publish(c.refreshTime, 5);
+        auto log = updates;
+        service = MinersService::initialize([log](const MinersMap&) { log->push_back({}); });
+        devicesAt({a});
+        handOver({range(a)});
+        test_support::spinFor(300ms);
+        EXPECT_EQ(pattern(*network), "D");
+        EXPECT_FALSE(service->isCyclePlanned());
+        publish(c.refreshTime, 4);  // still no refresh time: nothing starts
+        test_support::spinFor(100ms);
+        EXPECT_EQ(pattern(*network), "D");
+
+        publish(0.4, 5);
+        ASSERT_TRUE(test_support::spinUntil([&] { return pattern(*network) == "DR"; }, 10s));
+        EXPECT_TRUE(test_support::spinUntil([&] { return service->isCyclePlanned(); }));
+    }
+}
+
+TEST_F(MinersServiceTest, SettingsChangesStartTheCycleOnlyWhenNoTickIsPlanned) {
+    publish(0.4, 5);
+    devicesAt({a});
+    handOver({range(a)}, false);
+    EXPECT_FALSE(service->isCyclePlanned());
+    publish(0.4, 6);
+    EXPECT_TRUE(service->isCyclePlanned());
+    ASSERT_TRUE(test_support::spinUntil([&] { return pattern(*network) == "DR"; }));
+    // A planned tick (even one that has run) keeps further changes from starting another cycle.
+    publish(0.4, 7);
+    publish(0.4, 8);
+    test_support::spinFor(200ms);
+    EXPECT_EQ(pattern(*network), "DR");
+}
+
+TEST_F(MinersServiceTest, ATickThatTookLongerThanTheRefreshTimePlansTheNextAtOnce) {
+    publish(0.2, 5);
+    devicesAt({a});
+    handOver({range(a)}, false);
+    network->devices[a].refreshDelay = 500ms;
+    publish(0.2, 6);
+    std::vector<Clock::time_point> starts;
+    ASSERT_TRUE(test_support::spinUntil([&] {
+        starts.clear();
+        for (const auto& e : network->events) {
+            if (e.kind == QStringLiteral("refresh") && !e.force) starts.push_back(e.at);
+        }
+        return starts.size() >= 3;
+    }, 10s));
+    // One refresh at a time: the next starts only when the last has ended
+    // (the fake's 500 ms, on a timer that may end a little early).
+    EXPECT_GE(starts[1] - starts[0], 450ms);
+    EXPECT_GE(starts[2] - starts[1], 450ms);
+}
+
+}  // namespace
+}  // namespace miners_service_test

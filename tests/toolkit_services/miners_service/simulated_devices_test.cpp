@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <QString>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+#include "toolkit_services/models/miners/base/miner.h"
+#include "toolkit_services/models/settings/app_settings.h"
+#include "toolkit_services/services/isolate_service/isolate_service.h"
+#include "toolkit_services/services/logging_service/logging_service.h"
+#include "toolkit_services/services/miner_discoverer/miner_discoverer.h"
+#include "toolkit_services/services/miners_service/miners_service.h"
+#include "toolkit_services/services/miners_task_service/miners_task_service.h"
+#include "toolkit_services/services/notification_service/notification_service.h"
+#include "toolkit_services/services/settings_service/settings_service.h"
+#include "tools/device_simulator/device_simulator.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using device_simulator::DeviceSimulator;
+using device_simulator::RequestLogEntry;
+using device_simulator::SimulatedDevice;
+
+// The miners service over simulated QuorrelOS devices, with the real
+// discoverer and worker pool; refresh time 0.4 s, a rediscovery every 3 ticks.
+class MinersServiceDevicesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        SettingsService::initialize(settings());
+        IsolateService::initialize();
+    }
+    static void TearDownTestSuite() { IsolateService::dispose(); }
+
+    void SetUp() override {
+        NotificationService::resetForTesting();
+        LoggingService::resetForTesting();
+        MinersService::resetForTesting();
+        SettingsService::instance()->saveSettings(settings());
+        MinersTaskService::initialize(std::make_shared<MinerDiscoverer>(SettingsService::instance()),
+                                      SettingsService::instance());
+        auto log = maps;
+        service = MinersService::initialize([log](const MinersMap& miners) { log->push_back(miners); });
+    }
+    void TearDown() override {
+        MinersService::resetForTesting();
+        test_support::spinFor(100ms);
+    }
+
+    static AppSettings settings() {
+        AppSettings s = AppSettings::defaults();
+        s.timeouts = NetworkTimeoutSettings{1.0, 1.0, 1.0, 1.0, 1.0};
+        s.minersService = MinersServiceSettings{0.4, 3};
+        return s;
+    }
+
+    // "P" for a probe (GET /), "S" for a summary read, in the order the device got them.
+    static std::string reads(const SimulatedDevice& device) {
+        std::string out;
+        for (const auto& entry : device.log()) {
+            if (entry.method != "GET") continue;
+            if (entry.path == "/") out += 'P';
+            if (entry.path == "/api/v1/summary") out += 'S';
+        }
+        return out;
+    }
+
+    static std::vector<RequestLogEntry> summaries(const SimulatedDevice& device) {
+        std::vector<RequestLogEntry> out;
+        for (const auto& entry : device.log()) {
+            if (entry.path == "/api/v1/summary") out.push_back(entry);
+        }
+        return out;
+    }
+
+    DeviceSimulator sim;
+    std::shared_ptr<MinersService> service;
+    std::shared_ptr<std::vector<MinersMap>> maps = std::make_shared<std::vector<MinersMap>>();
+};
+
+TEST_F(MinersServiceDevicesTest, RequestsFollowTheRefreshCycle) {
+    const auto device = sim.addDevice(QStringLiteral("quorrel"));
+    service->setNetworkRanges({NetworkRange(device->ip(), QString(), true)});
+    // Discovery: the probe, the full read, the read after the unlock; ticks 1
+    // and 2 read the summary; tick 3 rediscovers (probe and full read), and
+    // its end starts tick 1 at once; then tick 2, and tick 3 again.
+    ASSERT_TRUE(test_support::spinUntil([&] { return reads(*device).size() >= 12; }, 30s));
+    EXPECT_EQ(reads(*device).substr(0, 12), "PSSSSPSSSPSS");
+    const auto summary = summaries(*device);
+    ASSERT_GE(summary.size(), 4u);
+    EXPECT_GE(summary[3].received - summary[2].received, 360ms);  // tick 1 to tick 2
+}
+
+TEST_F(MinersServiceDevicesTest, AMinerWhoseStatisticsFailIsDroppedAndFoundAgain) {
+    const auto steady = sim.addDevice(QStringLiteral("quorrel"));
+    const auto failing = sim.addDevice(QStringLiteral("quorrel"));
+    service->setNetworkRanges(
+        {NetworkRange(steady->ip(), QString(), true), NetworkRange(failing->ip(), QString(), true)});
+    ASSERT_TRUE(test_support::spinUntil([&] { return service->miners().size() == 2; }, 30s));
+    const auto first = service->miners().at(failing->ip());
+    failing->failStatistics(4);
+    // Four failed refreshes; the tick after them drops the miner.
+    ASSERT_TRUE(test_support::spinUntil([&] { return !service->miners().count(failing->ip()); }, 30s));
+    EXPECT_EQ(first->failedUpdates, 4);
+    ASSERT_FALSE(maps->empty());
+    EXPECT_TRUE(maps->back().count(steady->ip()));
+    // It answers the probe and its statistics again: the next rediscovery finds a new miner.
+    ASSERT_TRUE(test_support::spinUntil([&] { return service->miners().count(failing->ip()) == 1; }, 30s));
+    EXPECT_NE(service->miners().at(failing->ip()), first);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include "toolkit/app/app_theme.h"
+
+#include <QApplication>
+#include <QLocale>
+#include <QPalette>
+#include <QStyleFactory>
+
+#include "toolkit/app/app_colors.h"
+
+namespace {
+
+QFont font(int pixelSize, QFont::Weight weight = QFont::Normal) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(pixelSize);
+    f.setWeight(weight);
+    return f;
+}
+
+}  // namespace
+
+void AppTheme::apply(QApplication& app) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    if (auto* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+    app.setFont(bodyMedium());
+
+    QPalette palette;
+    const QColor primary = AppColors::of(AppColors::blueGrey);
+    palette.setColor(QPalette::Window, QColor(0xFA, 0xFA, 0xFA));
+    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Base, Qt::white);
+    palette.setColor(QPalette::AlternateBase, AppColors::of(AppColors::blueGrey50));
+    palette.setColor(QPalette::Text, Qt::black);
+    palette.setColor(QPalette::Button, AppColors::of(AppColors::blueGrey50));
+    palette.setColor(QPalette::ButtonText, Qt::black);
+    palette.setColor(QPalette::Highlight, primary);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Link, AppColors::of(AppColors::blueGrey800));
+    palette.setColor(QPalette::ToolTipBase, AppColors::of(AppColors::grey700));
+    palette.setColor(QPalette::ToolTipText, Qt::white);
+    palette.setColor(QPalette::PlaceholderText, AppColors::of(AppColors::black54));
+    app.setPalette(palette);
+
+    app.setStyleSheet(QStringLiteral(
+        "QToolTip { background-color: #E6616161; color: white; border: none; padding: 4px;"
+        " font-family: 'DejaVu Sans Mono'; font-size: 11px; }"));
+}
+
+QFont AppTheme::titleLarge() { return font(22); }
+QFont AppTheme::titleMedium() { return font(16, QFont::Medium); }
+QFont AppTheme::bodyMedium() { return font(14); }
+QFont AppTheme::bodySmall() { return font(12); }
+QFont AppTheme::labelSmall() { return font(11, QFont::Medium); }
+
+QFont AppTheme::monospace(int pixelSize) {
+    QFont f(QStringLiteral("DejaVu Sans Mono"));
+    f.setStyleHint(QFont::Monospace);
+    f.setPixelSize(pixelSize);
+    return f;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QFont>
+
+class QApplication;
+
+// The window's look: a light theme built from the blue-grey swatch, the
+// Fusion style, DejaVu fonts, US English. Text styles follow the Material
+// type scale (sizes in pixels).
+class AppTheme {
+public:
+    // Sets the style, palette, fonts, tooltip look and default locale.
+    static void apply(QApplication& app);
+
+    static QFont titleLarge();   // 22, regular
+    static QFont titleMedium();  // 16, medium
+    static QFont bodyMedium();   // 14
+    static QFont bodySmall();    // 12
+    static QFont labelSmall();   // 11, medium
+    static QFont monospace(int pixelSize = 12);
+};

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+#include "toolkit_services/models/miners/base/miner.h"
+
+// A plain copy of one miner for sorting off the main thread: built with the
+// source's ip, network range and type (so its address code is the source's),
+// it holds copies of the 19 readings that the comparators read, taken at the
+// moment of copying. Its operations are the base ones; it is never refreshed.
+class OrderableMiner final : public Miner {
+public:
+    struct Readings {
+        bool unlocked = false;
+        std::optional<QString> model;
+        std::optional<QString> host;
+        std::optional<std::chrono::seconds> uptime;
+        std::optional<double> hashrate;
+        std::optional<HrMeasureEnum> hashrateMeasure;
+        std::optional<QString> platform;
+        std::optional<QString> installType;
+        std::optional<QString> firmware;
+        std::optional<int64_t> power;
+        std::optional<TempRangeDto> chipTemp;
+        std::optional<TempRangeDto> boardTemp;
+        std::optional<std::vector<FanDto>> fanSpeed;
+        std::optional<std::vector<MinerPool>> pools;
+        std::optional<std::vector<ChainStateEnum>> chainState;
+        std::optional<MinerStateEnum> minerStatus;
+        std::optional<QString> minerPreset;
+        std::optional<MinerHotelFee> hotelFee;
+        std::optional<QString> topPreset;
+    };
+
+    // What a copy needs of a live miner; read on the miner's (main) thread.
+    struct Snapshot {
+        QString ip;
+        NetworkRange networkRange;
+        MinerTypeEnum type;
+        Readings readings;
+    };
+    static Snapshot snapshotOf(const Miner& miner);
+
+    // Any thread.
+    explicit OrderableMiner(Snapshot snapshot);
+    // Snapshot and copy at once (the miner's thread).
+    static std::unique_ptr<OrderableMiner> copyOf(const Miner& miner);
+
+    bool unlocked() const override { return _readings.unlocked; }
+    std::optional<QString> model() const override { return _readings.model; }
+    std::optional<QString> host() const override { return _readings.host; }
+    std::optional<std::chrono::seconds> uptime() const override { return _readings.uptime; }
+    std::optional<double> hashrate() const override { return _readings.hashrate; }
+    std::optional<HrMeasureEnum> hashrateMeasure() const override { return _readings.hashrateMeasure; }
+    std::optional<QString> platform() const override { return _readings.platform; }
+    std::optional<QString> installType() const override { return _readings.installType; }
+    std::optional<QString> firmware() const override { return _readings.firmware; }
+    std::optional<int64_t> power() const override { return _readings.power; }
+    std::optional<TempRangeDto> chipTemp() const override { return _readings.chipTemp; }
+    std::optional<TempRangeDto> boardTemp() const override { return _readings.boardTemp; }
+    std::optional<std::vector<FanDto>> fanSpeed() const override { return _readings.fanSpeed; }
+    std::optional<std::vector<MinerPool>> pools() const override { return _readings.pools; }
+    std::optional<std::vector<ChainStateEnum>> chainState() const override { return _readings.chainState; }
+    std::optional<MinerStateEnum> minerStatus() const override { return _readings.minerStatus; }
+    std::optional<QString> minerPreset() const override { return _readings.minerPreset; }
+    std::optional<MinerHotelFee> hotelFee() const override { return _readings.hotelFee; }
+    std::optional<QString> topPreset() const override { return _readings.topPreset; }
+
+private:
+    Readings _readings;
+};

@@ -1,0 +1,112 @@
+#include "toolkit/services/ui_notificator/notification_layer.h"
+
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+#include "toolkit/services/ui_notificator/app_notification_renderer.h"
+#include "toolkit_services/services/notification_service/notification_service.h"
+
+namespace {
+constexpr int kTop = 32;
+constexpr int kColumnWidth = AppNotificationRenderer::kCardWidth + 2 * AppNotificationRenderer::kSideMargin;
+}  // namespace
+
+NotificationLayer::NotificationLayer(RendererFactory factory, QWidget* parent)
+    : PassThroughLayer(parent), _factory(std::move(factory)) {
+    setObjectName(QStringLiteral("notificationLayer"));
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName(QStringLiteral("notificationScroll"));
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    _scroll->setWidgetResizable(true);
+    _scroll->setAttribute(Qt::WA_TranslucentBackground);
+    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    _scroll->viewport()->setAutoFillBackground(false);
+    _column = new QWidget;
+    _column->setObjectName(QStringLiteral("notificationColumn"));
+    _column->setAttribute(Qt::WA_TranslucentBackground);
+    _columnLayout = new QVBoxLayout(_column);
+    _columnLayout->setContentsMargins(0, 0, 0, 0);
+    _columnLayout->setSpacing(0);
+    _columnLayout->addStretch(1);
+    _scroll->setWidget(_column);
+    addSolid(_scroll->verticalScrollBar());
+    placeColumn();
+}
+
+void NotificationLayer::resizeEvent(QResizeEvent* event) {
+    PassThroughLayer::resizeEvent(event);
+    placeColumn();
+}
+
+void NotificationLayer::placeColumn() {
+    const int scrollBar = _scroll->verticalScrollBar()->isVisible() ? _scroll->verticalScrollBar()->width() : 0;
+    _scroll->setGeometry(std::max(0, width() - kColumnWidth - scrollBar), kTop, kColumnWidth + scrollBar,
+                         std::max(0, height() - kTop));
+}
+
+void NotificationLayer::scheduleRebuild() {
+    if (_rebuildScheduled) return;
+    _rebuildScheduled = true;
+    QTimer::singleShot(0, this, [this] {
+        _rebuildScheduled = false;
+        rebuild();
+    });
+}
+
+void NotificationLayer::rebuild() {
+    const auto list = NotificationService::instance().notifications();  // a copy: cards may remove themselves
+    for (auto it = _cards.begin(); it != _cards.end();) {
+        if (std::find(list.begin(), list.end(), it->first) == list.end()) {
+            if (it->second) {
+                it->second->hide();
+                it->second->deleteLater();
+            }
+            it = _cards.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    int position = 0;
+    for (const auto& notification : list) {
+        auto it = _cards.find(notification);
+        if (it == _cards.end()) {
+            AppNotificationRenderer* card = _factory ? _factory(notification) : nullptr;
+            it = _cards.emplace(notification, card).first;
+            if (card != nullptr) {
+                _columnLayout->insertWidget(position, card, 0, Qt::AlignRight);
+                card->show();
+                addSolid(card->card());
+                addSolid(card->closeButton());
+            }
+        }
+        if (it->second) ++position;
+    }
+    for (const auto& notification : list) {
+        auto it = _cards.find(notification);
+        if (it != _cards.end() && it->second) it->second->onLayerRebuilt();
+    }
+    placeColumn();
+    if (list.empty()) {
+        if (auto handler = onEmpty) handler();
+    }
+}
+
+std::vector<AppNotificationRenderer*> NotificationLayer::cards() const {
+    std::vector<AppNotificationRenderer*> shown;
+    for (const auto& notification : NotificationService::instance().notifications()) {
+        if (auto* card = cardOf(notification)) shown.push_back(card);
+    }
+    return shown;
+}
+
+AppNotificationRenderer* NotificationLayer::cardOf(const std::shared_ptr<AppNotification>& notification) const {
+    auto it = _cards.find(notification);
+    return it == _cards.end() ? nullptr : it->second.data();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+class KeyValueStore;
+
+// The steps of the entry point shared by both modes (main thread).
+class AppStartup {
+public:
+    // The organisation and application names, which fix the per-user
+    // directories; the same in both modes, so one lock covers both. Call
+    // before the application object exists.
+    static void setApplicationNames();
+
+    // The per-user application-support directory of the store.
+    static QString storeDirectory();
+
+    // Opens the store and makes it the process-wide one. On failure writes
+    // "App start failed due:\n", the error, "\n" and the stack trace to
+    // standard error and, in command-line mode, a line to standard output:
+    // for a lock held by another process "\r\nCould not start app. Please check
+    // if there are no running instances.\r\n", for damaged content or another
+    // file failure a line naming the file. Returns nullptr then.
+    static std::shared_ptr<KeyValueStore> openStore(bool commandLineMode);
+
+    // Makes "logs" under the per-user cache directory the default log folder.
+    // On failure writes "Could not using logs: ", the error, "\n" and the stack
+    // trace to standard error and leaves the default unset.
+    static void resolveBaseLoggingPath();
+};

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QDialog>
+
+#include <optional>
+
+// Opens dialogs window-modally with open() (never exec(), which would block
+// the event loop and the tests) and lets a coroutine await their answer.
+//
+//   QPointer self(this);
+//   auto* dialog = new UnlockDialog(this);
+//   const auto code = co_await DialogRunner::run(dialog);
+//   if (!self || code != QDialog::Accepted) co_return;   // the page may be gone
+class DialogRunner {
+public:
+    // Opens the dialog and completes with its result code when it finishes,
+    // or with nothing when it is destroyed first. The dialog is deleted after
+    // it finishes (later, so the caller may still read it when resumed).
+    static QCoro::Task<std::optional<int>> run(QDialog* dialog);
+};

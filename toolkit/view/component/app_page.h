@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QToolButton;
+class QVBoxLayout;
+
+// The frame of every page: a title bar (a back arrow on pages above the home
+// page, the title, then the actions added at its right end) above the body.
+// The back arrow pops the page from its Navigator.
+//
+//   auto* page = new AppPage(QStringLiteral("Toolkit logs"));
+//   page->addTitleBarWidget(new TasksProgress);
+//   page->setBody(list);
+//
+// Object names: "pageTitle", "pageBack" (the page's own name is the caller's).
+class AppPage : public QWidget {
+    Q_OBJECT
+public:
+    explicit AppPage(QString title, bool showBack = true, QWidget* parent = nullptr);
+
+    QString title() const;
+    // The bar's leading widget (before the title): the back arrow, or a menu button on the home page.
+    void setLeadingWidget(QWidget* widget);
+    // Adds a widget at the right end of the title bar, after the earlier ones.
+    void addTitleBarWidget(QWidget* widget);
+    // The page's content below the title bar (the page takes ownership).
+    void setBody(QWidget* body);
+    QWidget* body() const { return _body; }
+    QWidget* titleBar() const { return _titleBar; }
+
+private:
+    QWidget* _titleBar;
+    QHBoxLayout* _barLayout;
+    QLabel* _title;
+    QWidget* _leading = nullptr;
+    QVBoxLayout* _layout;
+    QWidget* _body = nullptr;
+};

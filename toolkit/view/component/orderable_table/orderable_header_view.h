@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QHeaderView>
+#include <QPointer>
+#include <QVariantAnimation>
+
+#include <map>
+
+// The header row of an orderable table. Each section paints its text (5 units
+// of padding, 24 more free on the right), an arrow at its right end while the
+// owner sorts by the column, and a settings gear at its right edge, 20 units
+// further in while sorted. The gear is revealed while the pointer is over the
+// section: after 200 ms it turns from 0.8 of a turn back to upright during
+// 600 ms while sliding in from two icon widths to the right; leaving plays it
+// backwards. A click on the gear emits gearClicked(); elsewhere on a sortable
+// section it emits sectionClicked() (QHeaderView's), which the table turns
+// into a sort request. The model must be an OrderableTableModelBase.
+class OrderableHeaderView : public QHeaderView {
+    Q_OBJECT
+public:
+    static constexpr int kPadding = 5;
+    static constexpr int kGearRoom = 24;
+    static constexpr int kGearSize = 18;
+    static constexpr int kSortedGearShift = 20;
+    static constexpr int kRevealDelayMs = 200;
+    static constexpr int kRevealMs = 600;
+
+    explicit OrderableHeaderView(QWidget* parent = nullptr);
+
+    // The section under the pointer, or -1.
+    int hoveredSection() const { return _hovered; }
+    // How far the gear of a section is revealed, 0.0 (hidden) to 1.0.
+    double gearReveal(int logicalIndex) const;
+    // Where the gear of a section is now, in viewport coordinates, clipped to
+    // the section; empty while it is hidden.
+    QRect gearRect(int logicalIndex) const;
+
+signals:
+    void gearClicked(int logicalIndex);
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
+    QSize sectionSizeFromContents(int logicalIndex) const override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    QRect unclippedGearRect(const QRect& section, int logicalIndex) const;
+    void setHovered(int logicalIndex);
+    QVariantAnimation* animationFor(int logicalIndex);
+    bool sorted(int logicalIndex) const;
+
+    int _hovered = -1;
+    int _gearPressed = -1;
+    std::map<int, QPointer<QVariantAnimation>> _animations;
+};

@@ -1,0 +1,105 @@
+#include "toolkit/view/component/orderable_table/orderable_table.h"
+
+#include "toolkit/util/overlay_host.h"
+#include "toolkit/view/component/orderable_table/item_list_configuration_overlay.h"
+#include "toolkit/view/component/orderable_table/orderable_cell_delegate.h"
+#include "toolkit/view/component/orderable_table/orderable_header_view.h"
+
+OrderableTable::OrderableTable(OrderableTableModelBase* model, std::optional<ItemConfigurations> columnSettings,
+                               std::function<void(const ItemConfigurations&)> onColumnSettingsChanged,
+                               QWidget* parent)
+    : QTableView(parent),
+      _model(model),
+      _header(new OrderableHeaderView(this)),
+      _initialColumns(std::move(columnSettings)),
+      _onColumnSettingsChanged(std::move(onColumnSettingsChanged)) {
+    setObjectName(QStringLiteral("orderableTable"));
+    _model->setParent(this);
+    if (_initialColumns) _model->setColumnSettings(*_initialColumns);
+    setHorizontalHeader(_header);
+    setModel(_model);
+    verticalHeader()->hide();
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 10);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setFocusPolicy(Qt::NoFocus);
+    setWordWrap(false);
+    setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    // Content widths come from at most 40 rows, those in view first, never from
+    // every row (0 would mean every row while the table is not shown yet).
+    _header->setResizeContentsPrecision(40);
+
+    connect(_header, &QHeaderView::sectionClicked, this, [this](int section) {
+        _model->requestSort(_model->descriptionAt(section));
+    });
+    connect(_header, &OrderableHeaderView::gearClicked, this, [this](int) { displayConfigurationDialog(); });
+    connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) _model->activate(index.row(), _model->descriptionAt(index.column()));
+    });
+    connect(_model, &QAbstractItemModel::modelReset, this, &OrderableTable::applyWidthRules);
+    applyWidthRules();
+}
+
+OrderableTable::~OrderableTable() {
+    _settingsStreamSubscription.cancel();
+    if (_subject) _subject->close();
+}
+
+void OrderableTable::showEvent(QShowEvent* event) {
+    QTableView::showEvent(event);
+    ensureSubject();
+}
+
+void OrderableTable::ensureSubject() {
+    if (_subject) return;
+    _subject = std::make_shared<ItemConfigurationsSubject>(
+        _initialColumns ? ItemConfigurationList::normalized(*_initialColumns, _model->descriptionCount())
+                        : ItemConfigurationList::defaults(_model->descriptionCount()));
+    // The first listener receives the current list at once.
+    _settingsStreamSubscription = _subject->listen([this](const ItemConfigurations& list) {
+        _model->setColumnSettings(list);
+        if (auto handler = _onColumnSettingsChanged) handler(list);
+    });
+}
+
+void OrderableTable::setColumnWidthRules(QHeaderView::ResizeMode defaultMode,
+                                         std::map<int, QHeaderView::ResizeMode> byPosition) {
+    _defaultMode = defaultMode;
+    _modes = std::move(byPosition);
+    applyWidthRules();
+}
+
+void OrderableTable::setCellPadding(int horizontal) {
+    _cellPadding = horizontal;
+    auto* old = itemDelegate();
+    setItemDelegate(new OrderableCellDelegate(horizontal, this));
+    if (old != nullptr && old->parent() == this) old->deleteLater();
+}
+
+void OrderableTable::applyWidthRules() {
+    for (int column = 0; column < _model->columnCount(); ++column) {
+        auto it = _modes.find(column);
+        _header->setSectionResizeMode(column, it != _modes.end() ? it->second : _defaultMode);
+    }
+}
+
+void OrderableTable::displayConfigurationDialog() {
+    auto* host = OverlayHost::attach(window());
+    if (host == nullptr) return;
+    ensureSubject();
+    QStringList names;
+    for (int i = 0; i < _model->descriptionCount(); ++i) names << _model->descriptionTitle(i);
+    QPointer<OverlayHost> hostGuard(host);
+    auto overlayGuard = std::make_shared<QPointer<ItemListConfigurationOverlay>>();
+    auto* overlay = new ItemListConfigurationOverlay(
+        _subject, QString::fromLatin1(kOverlayTitle), names,
+        [hostGuard, overlayGuard] {
+            if (hostGuard && *overlayGuard) hostGuard->remove(*overlayGuard);
+        },
+        nullptr, _model->columnSettings());
+    *overlayGuard = overlay;
+    _overlay = overlay;
+    host->insert(overlay);
+}

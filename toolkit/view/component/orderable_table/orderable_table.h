@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QHeaderView>
+#include <QPointer>
+#include <QTableView>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "toolkit/view/component/orderable_table/item_configuration_list.h"
+#include "toolkit/view/component/orderable_table/orderable_table_model_base.h"
+#include "toolkit_services/util/stream_subscription.h"
+
+class OrderableHeaderView;
+#include "toolkit/view/component/orderable_table/item_list_configuration_overlay.h"
+
+// The window's sortable table with configurable columns (model/view: no
+// widget per cell). The owner gives an OrderableTableModel and keeps the
+// order: a header click hands it a comparator (the model's
+// onComparatorChanged) and it answers with the sorted items. The column
+// settings live in a subject of the table: on first show the table takes the
+// given list (else the default one), subscribes, and so reports it at once to
+// onColumnSettingsChanged, then every list its overlay publishes. The gear of
+// a header opens that overlay above the window. Destroying the table ends its
+// subscription and closes its subject; an open overlay keeps working.
+//
+//   auto* model = new OrderableTableModel<Row, Cmp>(descriptions);
+//   model->onComparatorChanged = [](Cmp c) { holder.setComparator(c); };
+//   auto* table = new OrderableTable(model, stored, [](auto& l) { keep(l); });
+class OrderableTable : public QTableView {
+    Q_OBJECT
+public:
+    static constexpr const char* kOverlayTitle = "Toggle visibility or drag header name";
+
+    // The table takes ownership of the model.
+    OrderableTable(OrderableTableModelBase* model, std::optional<ItemConfigurations> columnSettings = std::nullopt,
+                   std::function<void(const ItemConfigurations&)> onColumnSettingsChanged = {},
+                   QWidget* parent = nullptr);
+    ~OrderableTable() override;
+
+    OrderableTableModelBase* tableModel() const { return _model; }
+    OrderableHeaderView* header() const { return _header; }
+    // The subject of the column settings (created on first show).
+    std::shared_ptr<ItemConfigurationsSubject> settingsStreamController() const { return _subject; }
+    // The overlay this table opened last, while it is open.
+    ItemListConfigurationOverlay* configurationOverlay() const { return _overlay; }
+
+    // Width rules by position among the shown columns, and for the others.
+    void setColumnWidthRules(QHeaderView::ResizeMode defaultMode,
+                             std::map<int, QHeaderView::ResizeMode> byPosition = {});
+    // Padding left and right of every body cell.
+    void setCellPadding(int horizontal);
+
+    // Opens the configuration overlay over the window with the list the table shows.
+    void displayConfigurationDialog();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void applyWidthRules();
+    void ensureSubject();
+
+    OrderableTableModelBase* _model;
+    OrderableHeaderView* _header;
+    std::optional<ItemConfigurations> _initialColumns;
+    std::function<void(const ItemConfigurations&)> _onColumnSettingsChanged;
+    std::shared_ptr<ItemConfigurationsSubject> _subject;
+    StreamSubscription _settingsStreamSubscription;
+    QPointer<ItemListConfigurationOverlay> _overlay;
+    QHeaderView::ResizeMode _defaultMode = QHeaderView::ResizeToContents;
+    std::map<int, QHeaderView::ResizeMode> _modes;
+    int _cellPadding = 0;
+};
