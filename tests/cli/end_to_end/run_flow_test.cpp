@@ -50,7 +50,8 @@ TEST_F(RunFlowTest, DiscoveryCountsThenTheReportOfOneFailedReboot) {
     auto failing = sim.addDevice("quorrel");
     failing->addFault(FaultRule::make(FaultRule::errorStatus, "/api/v1/system/reboot", "POST"));
 
-    const auto outcome = cli.run({"reboot", "-s", "s.json"}, CliProcess::Input::file,
+    // The file on standard input wins over the option.
+    const auto outcome = cli.run({"reboot", "-s", "s.json", "-i", "127.0.0.1:9"}, CliProcess::Input::file,
                                  (good->ip() + ", " + failing->ip() + " and " + deadAddress() + "\n").toUtf8());
     ASSERT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.exitCode, 0);
