@@ -316,7 +316,7 @@ QCoro::Task<HttpResponse> HttpClient::get(QString path, std::vector<std::pair<QB
 }
 
 HttpResponse HttpClient::parseReplyHead(const QByteArray& head) {
-    ParsedHead parsed = parseHead(head);
+    HttpReplyReader::Head parsed = HttpReplyReader::parseHead(head);
     HttpResponse response;
     response.statusCode = parsed.status;
     response.statusMessage = parsed.message;
