@@ -5,10 +5,12 @@
 
 #include <QCoroTask>
 
-#include <cstdio>
 #include <memory>
 
 #include "cli/cli_commander.h"
+#include "toolkit/app/app_theme.h"
+#include "toolkit/app/quorrel_toolkit_app.h"
+#include "toolkit/bloc/state_holders.h"
 #include "toolkit/startup/app_startup.h"
 #include "toolkit/store/key_value_store.h"
 #include "toolkit_services/util/detach.h"
@@ -55,7 +57,13 @@ int main(int argc, char** argv) {
     }
 
     // Window mode.
-    std::fputs("The window is not built yet.\n", stdout);
-    std::fflush(stdout);
+    AppTheme::apply(*static_cast<QApplication*>(app.get()));
+    QuorrelToolkitApp toolkit(std::make_shared<StateHolders>(store));
+    toolkit.start();
+    const std::unique_ptr<QWidget> window(toolkit.build());
+    window->resize(1280, 800);
+    window->show();
+    app->exec();
+    toolkit.dispose();
     return 0;
 }

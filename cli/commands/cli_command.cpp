@@ -1,13 +1,18 @@
 #include "cli/commands/cli_command.h"
 
+#include <QCoroTimer>
+
 #include "cli/commands/cli_settings_file.h"
 #include "cli/commands/miner_filters.h"
 #include "cli/console_tools/console.h"
 #include "cli/console_tools/cli_task_progress_handler.h"
 #include "toolkit_services/exceptions/error_text.h"
+#include "toolkit_services/models/miners/base/miner.h"
+#include "toolkit_services/models/tasks/implementations/install_firmware_task/install_fw_force_model_enum.h"
 #include "toolkit_services/services/isolate_service/isolate_service.h"
 #include "toolkit_services/services/logging_service/logging_service.h"
 #include "toolkit_services/services/miner_discoverer/miner_discoverer.h"
+#include "toolkit_services/services/miners_service/miners_service.h"
 #include "toolkit_services/services/miners_task_service/miners_task_service.h"
 #include "toolkit_services/services/settings_service/settings_service.h"
 
@@ -17,16 +22,11 @@ const QString ipsOption = QStringLiteral("ips");
 const QString settingsOption = QStringLiteral("settings");
 
 // The wire texts of the models that a firmware install can be forced to.
-const QStringList modelTexts = {
-    QStringLiteral("s19-88"),       QStringLiteral("s19-126"),           QStringLiteral("s19"),
-    QStringLiteral("s19a"),         QStringLiteral("s19apro"),           QStringLiteral("s19-hydro"),
-    QStringLiteral("s19pro-hydro"), QStringLiteral("s19pro-plus-hydro"), QStringLiteral("s19i"),
-    QStringLiteral("s19j"),         QStringLiteral("s19j-plus"),         QStringLiteral("s19jpro"),
-    QStringLiteral("s19jpro-plus"), QStringLiteral("s19kpro"),           QStringLiteral("s19plus"),
-    QStringLiteral("s19pro"),       QStringLiteral("s19pro-a"),          QStringLiteral("s19xp"),
-    QStringLiteral("s19xp-hydro"),  QStringLiteral("t19"),               QStringLiteral("s21"),
-    QStringLiteral("l7"),
-};
+QStringList modelTexts() {
+    QStringList texts;
+    for (const InstallFwForceModelEnum model : installFwForceModels()) texts << installFwForceModelWireText(model);
+    return texts;
+}
 
 // An argument fault told to the operator as it is.
 class ArgumentFault : public std::runtime_error {
@@ -60,7 +60,7 @@ void CliCommand::registerOptions() {
         parser.addOption({.name = QStringLiteral("model"),
                           .abbreviation = QStringLiteral("m"),
                           .help = QStringLiteral("Filter miners by model"),
-                          .allowed = modelTexts,
+                          .allowed = modelTexts(),
                           .mandatory = _filtersMandatory});
         parser.addOption({.name = QStringLiteral("inc-fw-ver"),
                           .help = QStringLiteral(
@@ -90,6 +90,13 @@ void CliCommand::registerOptions() {
 }
 
 QCoro::Task<std::optional<QString>> CliCommand::getOptionsError() { co_return std::nullopt; }
+
+std::vector<QString> CliCommand::ipsOf(const MinersMap& miners) {
+    std::vector<QString> ips;
+    ips.reserve(miners.size());
+    for (const auto& [ip, miner] : miners) ips.push_back(ip);
+    return ips;
+}
 
 QStringList CliCommand::missedMandatoryOptions() const {
     QStringList missing;
@@ -169,15 +176,20 @@ QCoro::Task<void> CliCommand::initInfrastructureAndRun(std::vector<NetworkRange>
     IsolateService::initialize();
     auto discoverer = std::make_shared<MinerDiscoverer>(settingsService);
     const auto taskService = MinersTaskService::initialize(discoverer, settingsService);
+    // The latest map of known miners handed over by the miners service.
+    auto knownMiners = std::make_shared<MinersMap>();
+    const auto minersService =
+        MinersService::initialize([knownMiners](const MinersMap& miners) { *knownMiners = miners; });
     auto progress = std::make_unique<CliTaskProgressHandler>(taskService);
 
-    MinersMap chosen;
-    bool run = _removeIps;
-    if (!_removeIps) {
-        Q_UNUSED(ranges);
-        Console::write(QStringLiteral("The discovery of the command-line mode is not built yet.\r\n"));
-    }
-    if (run) {
+    if (!_removeIps) co_await discoverMiners(minersService, taskService, std::move(ranges), knownMiners);
+
+    // Without filter options the kept map goes on as it is.
+    const MinersMap chosen =
+        _removeIps || _removeMinerFilters ? *knownMiners
+                                          : MinerFilters::fromResults(_results, _filtersMandatory).apply(*knownMiners);
+    if (_removeIps || !chosen.empty()) {
+        if (!_removeIps) Console::write(QStringLiteral("%1 miners selected\r\n").arg(chosen.size()));
         std::exception_ptr failure;
         try {
             co_await runCliCommand(chosen);
@@ -185,11 +197,34 @@ QCoro::Task<void> CliCommand::initInfrastructureAndRun(std::vector<NetworkRange>
             failure = std::current_exception();
         }
         if (failure) Console::write(QStringLiteral("Error during task execution:\r\n") + errorText(failure));
+    } else {
+        Console::write(QStringLiteral("There is no miners with selected model. Try change model or ip range\r\n"));
     }
 
     progress->dispose();
     IsolateService::dispose();
+    minersService->dispose();
     taskService->dispose();
     LoggingService::dispose();
     Console::write(QStringLiteral("\n\n"));
+}
+
+QCoro::Task<void> CliCommand::discoverMiners(std::shared_ptr<MinersService> minersService,
+                                             std::shared_ptr<MinersTaskService> taskService,
+                                             std::vector<NetworkRange> ranges, std::shared_ptr<MinersMap> knownMiners) {
+    minersService->setNetworkRanges(std::move(ranges), false);
+    // The discovery just handed over is the current task.
+    if (const std::shared_ptr<QueuedTask> discovery = taskService->currentTask()) {
+        const Completer<std::any> completer = discovery->completer;
+        try {
+            co_await completer.future();
+        } catch (...) {
+            // Reported by the progress display and the miners service.
+        }
+    }
+    // Lets the miners service hand the found miners over.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    int unlocked = 0;
+    for (const auto& [ip, miner] : *knownMiners) unlocked += miner && miner->unlocked() ? 1 : 0;
+    Console::write(QStringLiteral("%1 total miners found, %2 unlocked\r\n").arg(knownMiners->size()).arg(unlocked));
 }

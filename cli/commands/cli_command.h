@@ -13,6 +13,9 @@
 #include "toolkit_services/models/network_range/network_range.h"
 #include "toolkit_services/models/tasks/base/miners_task/miners_task_base.h"
 
+class MinersService;
+class MinersTaskService;
+
 // The base of every command of the command-line mode: the common options,
 // the checks of the arguments, and the run flow (settings file, services,
 // discovery of the ranges, filters, the command's action, release).
@@ -52,6 +55,9 @@ protected:
     // The action over the chosen miners; completes when its task has ended.
     virtual QCoro::Task<void> runCliCommand(MinersMap miners) = 0;
 
+    // The keys of the map, in its order.
+    static std::vector<QString> ipsOf(const MinersMap& miners);
+
     // The arguments of the current run.
     const ArgResults& results() const { return _results; }
 
@@ -64,6 +70,10 @@ private:
     // The fault of the arguments, or none; fills the ranges.
     QCoro::Task<std::optional<QString>> optionsError(std::vector<NetworkRange>& ranges);
     QCoro::Task<void> initInfrastructureAndRun(std::vector<NetworkRange> ranges);
+    // Discovers the ranges through the miners service and prints the counts.
+    static QCoro::Task<void> discoverMiners(std::shared_ptr<MinersService> minersService,
+                                            std::shared_ptr<MinersTaskService> taskService,
+                                            std::vector<NetworkRange> ranges, std::shared_ptr<MinersMap> knownMiners);
 
     bool _removeIps;
     bool _filtersMandatory;

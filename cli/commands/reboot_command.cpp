@@ -1,8 +1,9 @@
 #include "cli/commands/reboot_command.h"
 
+#include "toolkit_services/services/miners_service/miners_service.h"
+
 RebootCommand::RebootCommand() : CliCommand(QStringLiteral("reboot"), QStringLiteral("Reboots devices in range"), {}) {}
 
 QCoro::Task<void> RebootCommand::runCliCommand(MinersMap miners) {
-    Q_UNUSED(miners);
-    co_return;
+    co_await MinersService::instance()->reboot(ipsOf(miners));
 }

@@ -1,8 +1,9 @@
 #include "cli/commands/restart_command.h"
 
+#include "toolkit_services/services/miners_service/miners_service.h"
+
 RestartCommand::RestartCommand() : CliCommand(QStringLiteral("restart"), QStringLiteral("Restarts mining on the devices in range"), {}) {}
 
 QCoro::Task<void> RestartCommand::runCliCommand(MinersMap miners) {
-    Q_UNUSED(miners);
-    co_return;
+    co_await MinersService::instance()->restart(ipsOf(miners));
 }

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include "toolkit_services/services/miners_service/miners_service.h"
+
 namespace {
 
 const QString updateFileOption = QStringLiteral("update-file");
@@ -32,6 +34,6 @@ QCoro::Task<std::optional<QString>> UpdateCommand::getOptionsError() {
 }
 
 QCoro::Task<void> UpdateCommand::runCliCommand(MinersMap miners) {
-    Q_UNUSED(miners);
-    co_return;
+    co_await MinersService::instance()->updateFirmware(results().value(updateFileOption).value_or(QString()),
+                                                       ipsOf(miners), 3);
 }

@@ -1,6 +1,7 @@
 #include "cli/commands/update_pools_command.h"
 
 #include "toolkit_services/models/miners/base/miner_pool.h"
+#include "toolkit_services/services/miners_service/miners_service.h"
 
 namespace {
 
@@ -83,6 +84,7 @@ std::vector<PoolChange> UpdatePoolsCommand::poolChanges() const {
 }
 
 QCoro::Task<void> UpdatePoolsCommand::runCliCommand(MinersMap miners) {
-    Q_UNUSED(miners);
-    co_return;
+    std::vector<std::optional<PoolChange>> changes;
+    for (const PoolChange& change : poolChanges()) changes.emplace_back(change.clone());
+    co_await MinersService::instance()->changePools(ipsOf(miners), std::move(changes));
 }

@@ -20,6 +20,13 @@ constexpr KindName kKinds[] = {
     {FaultRule::errorStatus, "error_status"},
     {FaultRule::closeWithoutReply, "close_without_reply"},
     {FaultRule::stallRead, "stall_read"},
+    {FaultRule::interimFlood, "interim_flood"},
+    {FaultRule::flood, "flood"},
+    {FaultRule::closeDelimited, "close_delimited"},
+    {FaultRule::rawReply, "raw_reply"},
+    {FaultRule::reset, "reset"},
+    {FaultRule::trickle, "trickle"},
+    {FaultRule::redirect, "redirect"},
 };
 
 QByteArray text(const nlohmann::ordered_json& json, const char* key) {
@@ -62,6 +69,7 @@ FaultRule FaultRule::fromJson(const nlohmann::ordered_json& json) {
     rule.path = QString::fromUtf8(text(json, "path"));
     if (json.contains("content_type")) rule.contentType = text(json, "content_type");
     rule.body = text(json, "body");
+    rule.location = text(json, "location");
     auto integer = [&](const char* key, auto& out) {
         if (!json.contains(key) || json[key].is_null()) return;
         if (!json[key].is_number_integer()) {
@@ -85,6 +93,7 @@ nlohmann::ordered_json FaultRule::toJson() const {
             {"status", status},
             {"content_type", contentType.toStdString()},
             {"body", body.toStdString()},
+            {"location", location.toStdString()},
             {"truncate_at", truncateAt},
             {"times", times}};
 }

@@ -24,8 +24,40 @@ namespace device_simulator {
 //  closeWithoutReply  close the connection once the request is read
 //  stallRead      stop reading the request after its headers (the client's
 //                 send stalls once the socket buffers are full)
+// Hostile transports (see HostileTransport):
+//  interimFlood   interim "100 Continue" heads without end, one every delayMs
+//                 (0: as fast as the client takes them); http roles only
+//  flood          once the request head is read: stop reading and send a reply
+//                 head (`body`, default one without a length), then filler
+//                 bytes without end (raw TCP: `body`, then filler), as fast as
+//                 the client takes them or 16 KiB every delayMs
+//  closeDelimited the reply without a length, ended by closing; over TLS the
+//                 close is the close_notify alone and the TCP connection stays
+//                 open until the client closes it; http roles only
+//  rawReply       the bytes of `body` as the whole reply, then close
+//  reset          the first truncateAt bytes of the reply (half when
+//                 negative), then a connection reset
+//  trickle        the reply one byte per write, one every delayMs, then close
+//  redirect       answer `status` when it is a 3xx (else 307) with the header
+//                 "Location: <location>"; http roles only
 struct FaultRule {
-    enum Kind { refuse, silent, delay, truncate, malformed, errorStatus, closeWithoutReply, stallRead };
+    enum Kind {
+        refuse,
+        silent,
+        delay,
+        truncate,
+        malformed,
+        errorStatus,
+        closeWithoutReply,
+        stallRead,
+        interimFlood,
+        flood,
+        closeDelimited,
+        rawReply,
+        reset,
+        trickle,
+        redirect,
+    };
 
     Kind kind = errorStatus;
     QString role;      // empty: every role
@@ -35,6 +67,7 @@ struct FaultRule {
     int status = 500;
     QByteArray contentType = "text/plain";
     QByteArray body;
+    QByteArray location;
     qsizetype truncateAt = -1;
     int times = -1;    // how many requests it applies to; -1 without end
 
@@ -52,7 +85,7 @@ struct FaultRule {
 
     // {"kind": "delay", "role": "http", "method": "GET", "path": "/api/v1/summary",
     //  "delay_ms": 500, "status": 500, "content_type": "text/plain", "body": "...",
-    //  "truncate_at": 10, "times": 1}
+    //  "location": "http://127.0.0.9/", "truncate_at": 10, "times": 1}
     static FaultRule fromJson(const nlohmann::ordered_json& json);
     nlohmann::ordered_json toJson() const;
     static Kind kindFromName(const QString& name);

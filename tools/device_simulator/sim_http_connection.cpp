@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "tools/device_simulator/device_runtime.h"
+#include "tools/device_simulator/hostile_transport.h"
 
 namespace device_simulator {
 
@@ -155,6 +156,17 @@ bool SimHttpConnection::parseHead() {
         _socket->setReadBufferSize(1);
         return false;
     }
+    if (_fault && _fault->kind == FaultRule::flood) {
+        logRequest(QString::fromLatin1(FaultRule::kindName(_fault->kind)));
+        _state = State::busy;
+        _socket->setReadBufferSize(1);
+        HostileTransport::flood(_socket, _fault->body.isEmpty()
+                                             ? QByteArray("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n"
+                                                          "Connection: close\r\n\r\n")
+                                             : _fault->body,
+                                _fault->delayMs);
+        return false;
+    }
     if (_request.header("expect").toLower() == "100-continue") _socket->write("HTTP/1.1 100 Continue\r\n\r\n");
 
     if (_request.header("transfer-encoding").toLower().contains("chunked")) {
@@ -221,6 +233,19 @@ void SimHttpConnection::requestComplete() {
             case FaultRule::errorStatus:
                 respond(SimHttpResponse::text(fault->status, fault->body, fault->contentType), fault);
                 return;
+            case FaultRule::interimFlood:
+                HostileTransport::interimFlood(_socket, fault->delayMs);
+                return;
+            case FaultRule::rawReply:
+                _socket->write(fault->body);
+                finishWithClose();
+                return;
+            case FaultRule::redirect: {
+                SimHttpResponse response = SimHttpResponse::empty(fault->status / 100 == 3 ? fault->status : 307);
+                response.addHeader("Location", fault->location);
+                respond(std::move(response), fault);
+                return;
+            }
             default:
                 break;
         }
@@ -239,7 +264,23 @@ void SimHttpConnection::respond(SimHttpResponse response, const std::optional<Fa
     if (fault && fault->kind == FaultRule::malformed) {
         response.body = fault->body.isEmpty() ? QByteArray("{\"broken\": ") : fault->body;
     }
+    if (fault && fault->kind == FaultRule::closeDelimited) {
+        _state = State::closed;
+        HostileTransport::closeAfter(_socket, HostileTransport::closeDelimited(response), _device);
+        return;
+    }
     QByteArray bytes = response.serialize(_keepAlive);
+    if (fault && fault->kind == FaultRule::reset) {
+        _state = State::closed;
+        bytes.truncate(fault->truncateAt >= 0 ? std::min(fault->truncateAt, bytes.size()) : bytes.size() / 2);
+        HostileTransport::resetAfter(_socket, bytes);
+        return;
+    }
+    if (fault && fault->kind == FaultRule::trickle) {
+        _state = State::closed;
+        HostileTransport::trickle(_socket, bytes, fault->delayMs);
+        return;
+    }
     if (fault && fault->kind == FaultRule::truncate) {
         const qsizetype cut = fault->truncateAt >= 0 ? std::min(fault->truncateAt, bytes.size()) : bytes.size() / 2;
         bytes.truncate(cut);

@@ -4,6 +4,7 @@
 #include <QTimer>
 
 #include "tools/device_simulator/device_runtime.h"
+#include "tools/device_simulator/hostile_transport.h"
 
 namespace device_simulator {
 
@@ -81,7 +82,30 @@ void SimTcpConnection::process() {
                 });
                 return;
             case FaultRule::errorStatus:
+            case FaultRule::rawReply:
                 reply(TcpReply{fault->body, true}, false, 0);
+                break;
+            case FaultRule::flood:
+                // Reads nothing more while it floods.
+                _closed = true;
+                _socket->setReadBufferSize(1);
+                HostileTransport::flood(_socket, fault->body, fault->delayMs);
+                return;
+            case FaultRule::reset: {
+                _closed = true;
+                QByteArray data = handle().data;
+                data.truncate(fault->truncateAt >= 0 ? std::min(fault->truncateAt, data.size()) : data.size() / 2);
+                HostileTransport::resetAfter(_socket, data);
+                return;
+            }
+            case FaultRule::trickle:
+                _closed = true;
+                HostileTransport::trickle(_socket, handle().data, fault->delayMs);
+                return;
+            case FaultRule::interimFlood:
+            case FaultRule::closeDelimited:
+            case FaultRule::redirect:
+                reply(handle(), false, 0);  // HTTP only: a raw TCP role answers normally
                 break;
             case FaultRule::malformed: {
                 TcpReply r = handle();

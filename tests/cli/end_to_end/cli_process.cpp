@@ -86,6 +86,8 @@ CliProcess::Outcome CliProcess::runWithProcess(const QStringList& arguments, Inp
         file.close();
         process.setStandardInputFile(path);
     }
+    const QString outputPath = inputDir.filePath("stdout.txt");
+    if (outputToFile) process.setStandardOutputFile(outputPath);
     process.start();
     Outcome outcome;
     if (!process.waitForStarted(timeoutMs)) return outcome;
@@ -98,7 +100,12 @@ CliProcess::Outcome CliProcess::runWithProcess(const QStringList& arguments, Inp
         process.kill();
         process.waitForFinished(10000);
     }
-    outcome.output = process.readAllStandardOutput();
+    if (outputToFile) {
+        QFile file(outputPath);
+        if (file.open(QIODevice::ReadOnly)) outcome.output = file.readAll();
+    } else {
+        outcome.output = process.readAllStandardOutput();
+    }
     outcome.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return outcome;
 }

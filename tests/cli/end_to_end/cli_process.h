@@ -39,6 +39,8 @@ public:
     // no CVITEK restore. Written to "s.json"; gives the name.
     QString writeQuickSettings(const QString& name = QStringLiteral("s.json")) const;
 
+    // Standard output goes to a regular file (for the inputs but terminal).
+    bool outputToFile = false;
     // The terminal's width, and TERM in the child, for Input::terminal.
     int columns = 80;
     QString term = QStringLiteral("xterm");

@@ -7,7 +7,7 @@
 #include "toolkit_services/dto/miner/avalon/avalon_cg_config_dto.h"
 #include "toolkit_services/dto/miner/avalon/avalon_miner_info_dto.h"
 #include "toolkit_services/repositories/avalon/avalon_repository.h"
-#include "toolkit_services/repositories/avalon/preserve_header_case_dio_adapter.h"
+#include "toolkit_services/repositories/avalon/exact_headers_transport.h"
 
 namespace {
 
@@ -76,12 +76,12 @@ TEST(AvalonRecords, HeaderNamesAreRecasedAndEmptyHeadersDropped) {
              {"accept", "Accept"},
              {"a--b", "A--B"},
          }) {
-        EXPECT_EQ(PreserveHeaderCaseDioAdapter::headerName(c.given), QByteArray(c.sent)) << c.given;
+        EXPECT_EQ(ExactHeadersTransport::headerName(c.given), QByteArray(c.sent)) << c.given;
     }
     HttpRequest request("POST", QStringLiteral("/x"));
     request.addHeader("content-type", "text/plain").addHeader("x-empty", "").addHeader("content-length", "0");
-    const auto adapted = PreserveHeaderCaseDioAdapter::adapt(request);
-    EXPECT_EQ(adapted.headers, (std::vector<std::pair<QByteArray, QByteArray>>{{"Content-Type", "text/plain"},
+    const auto prepared = ExactHeadersTransport::prepare(request);
+    EXPECT_EQ(prepared.headers, (std::vector<std::pair<QByteArray, QByteArray>>{{"Content-Type", "text/plain"},
                                                                               {"Content-Length", "0"}}));
 }
 

@@ -66,8 +66,8 @@ TEST_F(CgminerDriverTest, ExchangeFailuresCarryTheirTexts) {
     EXPECT_TRUE(holds<TcpConnectionException>(closed));
 }
 
-TEST_F(CgminerDriverTest, AnswerBeyondSixteenMebibytesFailsTheRead) {
-    auto device = addDevice({{"replies", {{"stats", {{"mode", "oversize"}, {"bytes", 17 * 1024 * 1024}}}}}});
+TEST_F(CgminerDriverTest, AnswerBeyondOneMebibyteFailsTheRead) {
+    auto device = addDevice({{"replies", {{"stats", {{"mode", "oversize"}, {"bytes", 1024 * 1024 + 1}}}}}});
     auto miner = minerFor(device->ip(), quickTimeouts(20.0));
     refresh(miner, false);
     EXPECT_EQ(miner->failedUpdates, 1);

@@ -331,7 +331,8 @@ TEST_F(HttpClientTest, FollowsRedirectsAsConfigured) {
     const QString otherUrl = baseUrl(*other) + QStringLiteral("/land");
     const auto dev = scripted({{"routes",
                                 {{"GET /start", route(302, "", Json::array({{"Location", "/next"}}))},
-                                 {"GET /next", route(200, "done")},
+                                 {"* /next", route(200, "done")},
+                                 {"POST /moved", route(308, "", Json::array({{"Location", "/next"}}))},
                                  {"POST /form", route(303, "", Json::array({{"Location", "next"}}))},
                                  {"GET /loop", route(302, "", Json::array({{"Location", "/loop"}}))},
                                  {"POST /away", route(307, "", Json::array({{"Location", otherUrl.toStdString()}}))}}}});
@@ -367,17 +368,40 @@ TEST_F(HttpClientTest, FollowsRedirectsAsConfigured) {
               HttpClientException::badResponse);
     EXPECT_EQ(dev->log().size(), 4u);
 
+    // A request body never travels to another host; credentials stay with their origin.
+    dev->clearLog();
     HttpRequest away("POST", QStringLiteral("/away"));
     away.addHeader("Authorization", "Bearer secret").addHeader("Cookie", "sysauth=1").addHeader("X-Keep", "1");
-    away.body = "payload";
+    away.body = "pw=secret";
+    const auto kept = failure(client, away);
+    EXPECT_EQ(kept.kind(), HttpClientException::badStatus);
+    ASSERT_TRUE(kept.response().has_value());
+    EXPECT_EQ(kept.response()->statusCode, 307);
+    EXPECT_TRUE(other->log().empty());
+    HttpRequest acceptAll = away;
+    acceptAll.acceptAllStatuses = true;
+    EXPECT_EQ(send(client, acceptAll).statusCode, 307);
+    EXPECT_TRUE(other->log().empty());
+
+    away.body.clear();
     EXPECT_EQ(send(client, away).body, "landed");
     const auto landed = other->log();
     ASSERT_EQ(landed.size(), 1u);
-    EXPECT_EQ(landed[0].method, "POST");  // 307 keeps method and body
-    EXPECT_EQ(landed[0].body, "payload");
-    EXPECT_TRUE(landed[0].header("authorization").isEmpty());  // credentials stay with their origin
+    EXPECT_EQ(landed[0].method, "POST");
+    EXPECT_TRUE(landed[0].header("authorization").isEmpty());
     EXPECT_TRUE(landed[0].header("cookie").isEmpty());
     EXPECT_EQ(landed[0].header("x-keep"), "1");
+
+    // 307 and 308 on the same host keep the method and the body.
+    dev->clearLog();
+    HttpRequest moved("POST", QStringLiteral("/moved"));
+    moved.body = "payload";
+    EXPECT_EQ(send(client, moved).body, "done");
+    log = dev->log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[1].method, "POST");
+    EXPECT_EQ(log[1].path, "/next");
+    EXPECT_EQ(log[1].body, "payload");
 }
 
 TEST_F(HttpClientTest, EveryPhaseTimesOutAndRefusalIsImmediate) {

@@ -73,8 +73,10 @@ TEST(TcpConnection, FailuresHaveTheirKind) {
     const auto neverCloses = tcpDevice(sim, [](const QString&, const QByteArray&) { return TcpReply{"{}", false}; });
     const auto silent = tcpDevice(sim, {});
     silent->addFault(FaultRule::make(FaultRule::silent));
-    const auto resets = tcpDevice(sim, {});
-    resets->addFault(FaultRule::make(FaultRule::closeWithoutReply));
+    const auto closes = tcpDevice(sim, {});
+    closes->addFault(FaultRule::make(FaultRule::closeWithoutReply));
+    const auto resets = tcpDevice(sim, [](const QString&, const QByteArray&) { return TcpReply{"{\"STATUS\":[", true}; });
+    resets->addFault(FaultRule::make(FaultRule::reset));
     loopback_peers::BlackHoleListener blackHole;
     const auto refused = loopback_peers::refusingEndpoint();
 
@@ -100,13 +102,15 @@ TEST(TcpConnection, FailuresHaveTheirKind) {
          with([](auto& o) { o.receiveTimeout = 200ms; }), TcpConnectionException::receiveTimeout},
         {"too large", big->addressText(), big->port(QStringLiteral("api")),
          with([](auto& o) { o.maxBytes = 1024 * 1024; }), TcpConnectionException::tooLarge},
+        {"reset after part of the reply", resets->addressText(), resets->port(QStringLiteral("api")), slowOptions(),
+         TcpConnectionException::socketError},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(exchangeFailure(c.host, c.port, c.options).kind(), c.kind);
     }
     // A peer that closes without a word gives an empty reply, not a failure.
-    EXPECT_EQ(test_support::runTask(TcpConnection::exchange(resets->addressText(), resets->port(QStringLiteral("api")),
+    EXPECT_EQ(test_support::runTask(TcpConnection::exchange(closes->addressText(), closes->port(QStringLiteral("api")),
                                                             "{}", slowOptions()),
                                     kCallBound),
               QByteArray());
@@ -130,4 +134,41 @@ TEST(TcpConnection, CancelAbortsAWaitingRead) {
     cancel->cancel();
     ASSERT_TRUE(test_support::spinUntil([&] { return kind.has_value(); }, kCallBound));
     EXPECT_EQ(*kind, TcpConnectionException::cancelled);
+}
+
+TEST(TcpConnection, EveryPhaseEndsAtItsDeadlineWhileBytesKeepArriving) {
+    DeviceSimulator sim;
+    const auto flooding = tcpDevice(sim, {});
+    flooding->addFault(FaultRule::make(FaultRule::flood));
+    // Sending meets a slower flood, which stays far below the receive limit.
+    const auto trickling = tcpDevice(sim, {});
+    FaultRule slow = FaultRule::make(FaultRule::flood);
+    slow.delayMs = 1;
+    trickling->addFault(slow);
+    auto read = [](QString host, quint16 port) -> QCoro::Task<void> {
+        auto conn = co_await TcpConnection::connect(host, port, 5s);
+        co_await conn->writeAll("{}", 5s);
+        const auto deadline = std::chrono::steady_clock::now() + 300ms;
+        while (co_await conn->waitForData(deadline)) conn->consume(conn->buffer().size());
+    };
+    // Sending to a peer that sends without end and never reads.
+    auto send = [](QString host, quint16 port) -> QCoro::Task<void> {
+        auto conn = co_await TcpConnection::connect(host, port, 5s);
+        co_await conn->writeAll("{}", 5s);
+        co_await conn->writeAll(QByteArray(64 * 1024 * 1024, 'x'), 300ms);
+    };
+    for (const bool sending : {false, true}) {
+        SCOPED_TRACE(sending ? "sending" : "receiving");
+        std::optional<TcpConnectionException::Kind> kind;
+        const auto& peer = sending ? trickling : flooding;
+        try {
+            const QString host = peer->addressText();
+            const quint16 port = peer->port(QStringLiteral("api"));
+            test_support::runTask(sending ? send(host, port) : read(host, port), kCallBound);
+        } catch (const TcpConnectionException& e) {
+            kind = e.kind();
+        }
+        ASSERT_TRUE(kind.has_value());
+        EXPECT_EQ(*kind, sending ? TcpConnectionException::sendTimeout : TcpConnectionException::receiveTimeout);
+    }
 }

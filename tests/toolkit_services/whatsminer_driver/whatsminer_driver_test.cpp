@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -17,6 +18,7 @@
 #include "toolkit_services/services/isolate_service/isolate_service.h"
 #include "toolkit_services/services/settings_service/settings_service.h"
 #include "tools/device_simulator/device_simulator.h"
+#include "tools/device_simulator/family_whatsminer.h"
 
 using namespace std::chrono_literals;
 using device_simulator::DeviceSimulator;
@@ -182,6 +184,23 @@ TEST_F(WhatsMinerDriverTest, FailedReadsCountOnlyForTheirMainSource) {
     EXPECT_EQ(miner->power(), 3250);  // the old page stays
     run(miner->updateStatisticsInfo(false));
     EXPECT_EQ(miner->failedUpdates, 2);
+}
+
+TEST_F(WhatsMinerDriverTest, APageLargerThanADevicePageIsAFailedRead) {
+    using device_simulator::WhatsMinerFamily;
+    const QByteArray page = WhatsMinerFamily::statusPage(WhatsMinerFamily::defaultConfig()["status"]);
+    for (const auto& [size, read] : std::vector<std::pair<qsizetype, bool>>{
+             {WhatsMinerRepository::maxPageBytes, true}, {WhatsMinerRepository::maxPageBytes + 1, false}}) {
+        SCOPED_TRACE(size);
+        // The readings stand at the start; the rest of the page is blank.
+        const QByteArray padded = page + QByteArray(size - page.size(), ' ');
+        auto device = addDevice({{"status_page", padded.toStdString()}});
+        auto miner = minerFor(*device);
+        run(miner->updateStatisticsInfo(true));
+        EXPECT_EQ(miner->failedUpdates, read ? 0 : 1);
+        EXPECT_EQ(miner->power().has_value(), read);
+        sim.removeDevice(device->name());
+    }
 }
 
 TEST_F(WhatsMinerDriverTest, LoginAnswers) {

@@ -209,3 +209,55 @@ TEST(HtmlParsingHelper, FirstMatchOrFallback) {
     // Case-sensitive.
     EXPECT_EQ(HtmlParsingHelperMixin::parseExpressionValue(re, 1, page("<B>x</B>")), std::nullopt);
 }
+
+namespace {
+
+// A page start that makes backtracking expressions retry every start and every
+// marker over a long stretch without '>': many tag starts holding the
+// marker, then text without '>' up to the given size.
+QString hostilePrefix(const QString& start, qsizetype size) {
+    QString prefix;
+    while (prefix.size() < size / 4) prefix += start;
+    prefix += QString(size - prefix.size(), u'x');
+    return prefix + u'>';
+}
+
+}  // namespace
+
+TEST(WhatsMinerPages, HostilePrefixesLeaveTheRealValuesReadable) {
+    const Json config = WhatsMinerFamily::defaultConfig();
+    const QString status = QString::fromUtf8(WhatsMinerFamily::statusPage(config["status"]));
+    const QString overview = QString::fromUtf8(WhatsMinerFamily::overviewPage(
+        QString::fromStdString(config["model"].get<std::string>()),
+        QString::fromStdString(config["firmware"].get<std::string>()), false));
+    const QString pools = QString::fromUtf8(WhatsMinerFamily::poolsPage(config));
+    const std::vector<QString> starts = {
+        QStringLiteral("<input id=\"cbid.table.4.mhsav\" "), QStringLiteral("<input id=\"cbid.table.1.power\" "),
+        QStringLiteral("<input id=\"cbid.table.1.temp\"  value="), QStringLiteral("<th cbi-section-table-cell "),
+        QStringLiteral("<td"), QStringLiteral("name=\"cbid.pools.default.pool1url\" value="),
+        QStringLiteral("<input name=\"token\" "), QStringLiteral("<option id=\"cbid.pools.default.coin_type "),
+    };
+    const auto expectedStats = WhatsMinerStats::fromHtml(status);
+    const auto expectedOverview = WhatsMinerStatsOverview::fromHtml(overview);
+    const auto expectedPools = WhatsMinerPools::fromHtml(pools);
+    ASSERT_TRUE(expectedStats.power && expectedOverview.model && expectedPools);
+    for (const auto& start : starts) {
+        SCOPED_TRACE(start.toStdString());
+        const QString prefix = hostilePrefix(start, 256 * 1024);
+        const auto stats = WhatsMinerStats::fromHtml(prefix + status);
+        EXPECT_EQ(stats.hashrate, expectedStats.hashrate);
+        EXPECT_EQ(stats.hashrateUnits, expectedStats.hashrateUnits);
+        EXPECT_EQ(stats.power, expectedStats.power);
+        EXPECT_EQ(rpms(stats.fans), rpms(expectedStats.fans));
+        EXPECT_EQ(stats.chipTemp, expectedStats.chipTemp);
+        EXPECT_EQ(stats.uptime, expectedStats.uptime);
+        const auto shownOverview = WhatsMinerStatsOverview::fromHtml(prefix + overview);
+        EXPECT_EQ(shownOverview.model, expectedOverview.model);
+        EXPECT_EQ(shownOverview.firmware, expectedOverview.firmware);
+        const auto shownPools = WhatsMinerPools::fromHtml(prefix + pools);
+        ASSERT_TRUE(shownPools);
+        EXPECT_EQ(shownPools->pools, expectedPools->pools);
+        EXPECT_EQ(shownPools->token, expectedPools->token);
+        EXPECT_EQ(shownPools->coinType, expectedPools->coinType);
+    }
+}

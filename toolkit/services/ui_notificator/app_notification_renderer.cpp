@@ -69,9 +69,13 @@ void AppNotificationRenderer::build() {
     _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     _scroll->viewport()->installEventFilter(this);
     QWidget* content = buildNotificationContent();
-    content->setAttribute(Qt::WA_TranslucentBackground);
+    content->setObjectName(QStringLiteral("notificationContent"));
     content->installEventFilter(this);
     _scroll->setWidget(content);
+    // The card paints the background: the scroll area and its content stay see-through.
+    content->setAutoFillBackground(false);
+    _scroll->viewport()->setAutoFillBackground(false);
+    _scroll->setAutoFillBackground(false);
 
     _closeButton = new QToolButton(this);
     _closeButton->setObjectName(QStringLiteral("notificationClose"));
@@ -156,6 +160,9 @@ void AppNotificationRenderer::relayout() {
             break;
         }
     }
+    // A scroll bar only when the content cannot fit: it would narrow the text and change its height.
+    const bool fits = contentHeight + 2 * kPadding <= room;
+    _scroll->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     const int cardHeight = std::min(contentHeight + 2 * kPadding, room) + 2 * kShadow;
     _card->resize(kCardWidth + 2 * kShadow, cardHeight);
     const int fullHeight = cardHeight + 2 * kVerticalMargin - 2 * kShadow;
@@ -172,6 +179,11 @@ void AppNotificationRenderer::placeChildren() {
                          _card->height() - 2 * kShadow - 2 * kPadding);
     _closeButton->move(x + kShadow + kCardWidth + kCloseOverlap - kCloseSize, y + kShadow - kCloseOverlap);
     _closeButton->raise();
+}
+
+void AppNotificationRenderer::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    relayout();
 }
 
 void AppNotificationRenderer::resizeEvent(QResizeEvent* event) {
@@ -206,6 +218,11 @@ void AppNotificationRenderer::scheduleRemoval() {
 }
 
 bool AppNotificationRenderer::eventFilter(QObject* watched, QEvent* event) {
+    // The content's size follows its fonts and texts once polished.
+    if (event->type() == QEvent::LayoutRequest && _scroll != nullptr && watched == _scroll->widget()) {
+        QTimer::singleShot(0, this, &AppNotificationRenderer::relayout);
+        return false;
+    }
     // A click anywhere on the card but its close button opens the task history.
     if (event->type() == QEvent::MouseButtonPress) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) _pressedOnCard = true;

@@ -9,7 +9,7 @@
 #include "toolkit_services/services/notification_service/notificator.h"
 
 class AppNotificationRenderer;
-class NotificationLayer;
+#include "toolkit/services/ui_notificator/notification_layer.h"
 
 // The window's presenter of notifications: it shows NotificationService's
 // list as cards in a layer above the window's pages (created at the first

@@ -34,7 +34,7 @@ AvalonRepository::AvalonRepository(QString ip, TimeoutList timeouts)
     options.connectTimeout = connectTimeout();
     options.sendTimeout = sendTimeout();
     options.receiveTimeout = receiveTimeout();
-    _transport = PreserveHeaderCaseDioAdapter(HttpClient(std::move(options)));
+    _transport = ExactHeadersTransport(HttpClient(std::move(options)));
 }
 
 ordered_json AvalonRepository::_getJsonFromValue(const QString& page, const QString& name) {

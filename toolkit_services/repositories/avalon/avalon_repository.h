@@ -11,7 +11,7 @@
 
 #include "toolkit_services/dto/miner/avalon/avalon_cg_config_dto.h"
 #include "toolkit_services/dto/miner/avalon/avalon_miner_info_dto.h"
-#include "toolkit_services/repositories/avalon/preserve_header_case_dio_adapter.h"
+#include "toolkit_services/repositories/avalon/exact_headers_transport.h"
 #include "toolkit_services/repositories/base/repository.h"
 
 // The client of an Avalon miner's web interface on plain HTTP (no
@@ -25,7 +25,7 @@ public:
     AvalonRepository(QString ip, TimeoutList timeouts);
 
     const QString& ip() const { return _ip; }
-    const PreserveHeaderCaseDioAdapter& transport() const { return _transport; }
+    const ExactHeadersTransport& transport() const { return _transport; }
 
     // "minerinfoCallback" of "/get_minerinfo.cgi".
     QCoro::Task<std::optional<AvalonMinerInfoDto>> getMinerInfo() const;
@@ -45,5 +45,5 @@ public:
 
 private:
     QString _ip;
-    PreserveHeaderCaseDioAdapter _transport;
+    ExactHeadersTransport _transport;
 };

@@ -2,8 +2,10 @@
 
 #include <QUrl>
 
+#include <limits>
 #include <optional>
 
+#include "toolkit_services/repositories/base/http_reply_reader.h"
 #include "toolkit_services/repositories/base/tcp_connection.h"
 #include "toolkit_services/util/cancel_signal.h"
 
@@ -11,8 +13,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
-
-constexpr qsizetype kMaxHeadBytes = 64 * 1024;
 
 struct Target {
     bool tls = false;
@@ -166,181 +166,24 @@ std::pair<QByteArray, qint64> buildHead(const HttpRequest& request, const Target
     return {head, length};
 }
 
-struct ParsedHead {
-    int status = 0;
-    QByteArray message;
-    Headers headers;
-};
-
-ParsedHead parseHead(const QByteArray& head) {
-    const QList<QByteArray> lines = head.split('\n');
-    ParsedHead out;
-    bool first = true;
-    for (QByteArray line : lines) {
-        if (line.endsWith('\r')) line.chop(1);
-        if (first) {
-            first = false;
-            if (!line.startsWith("HTTP/1.")) fail(HttpClientException::badResponse, QStringLiteral("Not an HTTP reply"));
-            const auto sp1 = line.indexOf(' ');
-            if (sp1 < 0) fail(HttpClientException::badResponse, QStringLiteral("Bad HTTP status line"));
-            const auto sp2 = line.indexOf(' ', sp1 + 1);
-            const QByteArray code = line.mid(sp1 + 1, sp2 < 0 ? -1 : sp2 - sp1 - 1);
-            bool ok = false;
-            out.status = code.toInt(&ok);
-            if (!ok || code.size() != 3 || out.status < 100) {
-                fail(HttpClientException::badResponse, QStringLiteral("Bad HTTP status code"));
-            }
-            out.message = sp2 < 0 ? QByteArray() : line.mid(sp2 + 1);
-            continue;
-        }
-        if (line.isEmpty()) continue;
-        if ((line.startsWith(' ') || line.startsWith('\t')) && !out.headers.empty()) {
-            out.headers.back().second += ' ' + line.trimmed();
-            continue;
-        }
-        const auto colon = line.indexOf(':');
-        if (colon <= 0) fail(HttpClientException::badResponse, QStringLiteral("Bad HTTP header line"));
-        out.headers.emplace_back(line.left(colon).trimmed(), line.mid(colon + 1).trimmed());
-    }
-    return out;
+// The limit of bytes held from the peer: the body plus room for the heads.
+qint64 receiveLimit(qint64 maxBodyBytes) {
+    constexpr qint64 room = HttpReplyReader::maxHeadBytes;
+    return maxBodyBytes > std::numeric_limits<qint64>::max() - room ? std::numeric_limits<qint64>::max()
+                                                                     : maxBodyBytes + room;
 }
 
-QByteArray headerOf(const Headers& headers, const char* name) {
-    const QByteArray* v = findHeader(headers, name);
-    return v ? *v : QByteArray();
-}
-
-// Finds the end of the head: returns the index after the blank line, or -1.
-qsizetype headEnd(const QByteArray& buffer) {
-    const auto crlf = buffer.indexOf("\r\n\r\n");
-    const auto lf = buffer.indexOf("\n\n");
-    if (crlf >= 0 && (lf < 0 || crlf < lf)) return crlf + 4;
-    if (lf >= 0) return lf + 2;
-    return -1;
-}
-
-QCoro::Task<HttpResponse> readResponse(TcpConnection& conn, const QByteArray& method,
-                                       Clock::time_point deadline, qint64 maxBytes) {
-    qint64 total = 0;
-    auto need = [&](qsizetype size) -> QCoro::Task<void> {
-        while (conn.buffer().size() < size) {
-            if (!co_await conn.waitForData(deadline)) {
-                fail(HttpClientException::connectionClosed, QStringLiteral("Connection closed before the reply was complete"));
-            }
-        }
-    };
-    for (;;) {
-        qsizetype end = headEnd(conn.buffer());
-        while (end < 0) {
-            if (conn.buffer().size() > kMaxHeadBytes) fail(HttpClientException::badResponse, QStringLiteral("Reply headers too large"));
-            if (!co_await conn.waitForData(deadline)) {
-                fail(HttpClientException::connectionClosed,
-                     conn.buffer().isEmpty() ? QStringLiteral("Connection closed without a reply")
-                                             : QStringLiteral("Connection closed inside the reply headers"));
-            }
-            end = headEnd(conn.buffer());
-        }
-        ParsedHead head = parseHead(conn.buffer().left(end));
-        conn.consume(end);
-        total += end;
-        if (head.status >= 100 && head.status < 200 && head.status != 101) continue;  // interim reply
-
-        HttpResponse response;
-        response.statusCode = head.status;
-        response.statusMessage = head.message;
-        response.headers = std::move(head.headers);
-
-        const bool noBody = method.toUpper() == "HEAD" || response.statusCode == 204 || response.statusCode == 304 ||
-                            response.statusCode < 200;
-        if (noBody) co_return response;
-
-        const QByteArray transfer = headerOf(response.headers, "transfer-encoding").toLower();
-        if (transfer.contains("chunked")) {
-            QByteArray body;
-            for (;;) {
-                qsizetype lineEnd = conn.buffer().indexOf('\n');
-                while (lineEnd < 0) {
-                    if (conn.buffer().size() > 1024) fail(HttpClientException::badResponse, QStringLiteral("Bad chunk header"));
-                    co_await need(conn.buffer().size() + 1);
-                    lineEnd = conn.buffer().indexOf('\n');
-                }
-                QByteArray sizeLine = conn.buffer().left(lineEnd).trimmed();
-                conn.consume(lineEnd + 1);
-                const auto semicolon = sizeLine.indexOf(';');
-                if (semicolon >= 0) sizeLine.truncate(semicolon);
-                bool ok = false;
-                const qint64 chunk = sizeLine.trimmed().toLongLong(&ok, 16);
-                if (!ok || chunk < 0) fail(HttpClientException::badResponse, QStringLiteral("Bad chunk size"));
-                if (chunk == 0) {
-                    // Trailers until an empty line.
-                    for (;;) {
-                        qsizetype trailerEnd = conn.buffer().indexOf('\n');
-                        while (trailerEnd < 0) {
-                            if (conn.buffer().size() > kMaxHeadBytes) fail(HttpClientException::badResponse, QStringLiteral("Bad chunk trailer"));
-                            co_await need(conn.buffer().size() + 1);
-                            trailerEnd = conn.buffer().indexOf('\n');
-                        }
-                        const QByteArray trailer = conn.buffer().left(trailerEnd).trimmed();
-                        conn.consume(trailerEnd + 1);
-                        if (trailer.isEmpty()) break;
-                    }
-                    break;
-                }
-                if (total + body.size() + chunk > maxBytes) fail(HttpClientException::badResponse, QStringLiteral("Reply too large"));
-                co_await need(chunk);
-                body += conn.buffer().left(chunk);
-                conn.consume(chunk);
-                // The CRLF after the chunk data.
-                co_await need(1);
-                if (conn.buffer().startsWith("\r\n")) {
-                    conn.consume(2);
-                } else if (conn.buffer().startsWith('\n')) {
-                    conn.consume(1);
-                } else if (conn.buffer() == "\r") {
-                    co_await need(2);
-                    conn.consume(2);
-                } else {
-                    fail(HttpClientException::badResponse, QStringLiteral("Bad chunk terminator"));
-                }
-            }
-            response.body = std::move(body);
-            co_return response;
-        }
-
-        const QList<QByteArray> lengths = [&] {
-            QList<QByteArray> out;
-            for (const auto& [key, value] : response.headers) {
-                if (key.compare("content-length", Qt::CaseInsensitive) == 0) out.append(value.trimmed());
-            }
-            return out;
-        }();
-        if (!lengths.isEmpty()) {
-            bool ok = false;
-            const qint64 length = lengths.first().toLongLong(&ok);
-            for (const auto& other : lengths) {
-                if (other != lengths.first()) ok = false;
-            }
-            if (!ok || length < 0) fail(HttpClientException::badResponse, QStringLiteral("Bad Content-Length in reply"));
-            if (total + length > maxBytes) fail(HttpClientException::badResponse, QStringLiteral("Reply too large"));
-            co_await need(length);
-            response.body = conn.buffer().left(length);
-            conn.consume(length);
-            co_return response;
-        }
-
-        // Delimited by the peer closing the connection.
-        while (co_await conn.waitForData(deadline)) {
-            if (total + conn.buffer().size() > maxBytes) fail(HttpClientException::badResponse, QStringLiteral("Reply too large"));
-        }
-        response.body = conn.take();
-        co_return response;
-    }
+QCoro::Task<HttpResponse> readResponse(TcpConnection& conn, const QByteArray& method, Clock::time_point deadline,
+                                       qint64 maxBytes) {
+    HttpReplyReader reader(conn, method, deadline, maxBytes);
+    co_return co_await reader.read();
 }
 
 QCoro::Task<HttpResponse> exchangeOnce(const HttpClientOptions& options, const Target& target,
                                        const HttpRequest& request, std::shared_ptr<CancelSignal> cancel,
                                        const HttpClient::ProgressFn& onProgress) {
     const auto [head, bodyLength] = buildHead(request, target);
+    const auto receive = request.receiveTimeout.value_or(options.receiveTimeout);
     std::unique_ptr<TcpConnection> conn;
     try {
         if (target.tls) {
@@ -349,8 +192,9 @@ QCoro::Task<HttpResponse> exchangeOnce(const HttpClientOptions& options, const T
         } else {
             conn = co_await TcpConnection::connect(target.host, target.port, options.connectTimeout, cancel);
         }
-        QByteArray data = head;
-        data.append(request.body.constData(), bodyLength);
+        // What the peer sends while the request is still going out counts against the reply's limit.
+        conn->setReceiveLimit(receiveLimit(options.maxResponseBytes));
+        const QByteArray body = bodyLength == request.body.size() ? request.body : request.body.first(bodyLength);
         const qint64 headSize = head.size();
         const qint64 bodySize = bodyLength;
         TcpConnection::ProgressFn progress;
@@ -364,10 +208,9 @@ QCoro::Task<HttpResponse> exchangeOnce(const HttpClientOptions& options, const T
                 onProgress(sent, bodySize);
             };
         }
-        const auto receive = request.receiveTimeout.value_or(options.receiveTimeout);
         std::optional<TcpConnectionException> writeError;
         try {
-            co_await conn->writeAll(std::move(data), request.sendTimeout.value_or(options.sendTimeout), progress);
+            co_await conn->writeAll(head, body, request.sendTimeout.value_or(options.sendTimeout), progress);
         } catch (const TcpConnectionException& e) {
             if (e.kind() != TcpConnectionException::socketError) throw;
             writeError = e;
@@ -390,13 +233,23 @@ QCoro::Task<HttpResponse> exchangeOnce(const HttpClientOptions& options, const T
         conn->close();
         co_return response;
     } catch (const TcpConnectionException& e) {
-        if (e.kind() == TcpConnectionException::receiveTimeout) {
-            throw HttpClientException(HttpClientException::receiveTimeout,
-                                      QStringLiteral("Receive timeout (%1 ms)")
-                                          .arg(request.receiveTimeout.value_or(options.receiveTimeout).count()));
+        switch (e.kind()) {
+            case TcpConnectionException::receiveTimeout:
+                throw HttpClientException(HttpClientException::receiveTimeout,
+                                          QStringLiteral("Receive timeout (%1 ms)").arg(receive.count()));
+            case TcpConnectionException::tooLarge:
+                throw HttpClientException(HttpClientException::badResponse,
+                                          HttpReplyReader::tooLargeMessage(options.maxResponseBytes));
+            default:
+                throw mapTcp(e);
         }
-        throw mapTcp(e);
     }
+}
+
+// A request with a body goes only to the host it was meant for.
+bool mayFollow(const HttpRequest& request, int status, const Target& from, const Target& to) {
+    const bool keepsBody = status == 307 || status == 308;
+    return !keepsBody || request.body.isEmpty() || from.host.compare(to.host, Qt::CaseInsensitive) == 0;
 }
 
 QCoro::Task<HttpResponse> sendRequest(HttpClientOptions options, HttpRequest request,
@@ -412,28 +265,30 @@ QCoro::Task<HttpResponse> sendRequest(HttpClientOptions options, HttpRequest req
         response.url = url;
         const QByteArray location = response.header("location");
         if (follow && isRedirect(response.statusCode) && !location.isEmpty()) {
-            if (++redirects > options.maxRedirects) {
-                fail(HttpClientException::badResponse, QStringLiteral("Too many redirects"));
-            }
             const QUrl next = QUrl(url).resolved(QUrl::fromEncoded(location));
             const QString nextUrl = QString::fromUtf8(next.toEncoded());
             Target nextTarget = parseUrl(nextUrl);
-            if (nextTarget.origin() != target.origin()) {
-                removeHeaders(request.headers, {"authorization", "proxy-authorization", "cookie", "x-api-key"});
+            if (mayFollow(request, response.statusCode, target, nextTarget)) {
+                if (++redirects > options.maxRedirects) {
+                    fail(HttpClientException::badResponse, QStringLiteral("Too many redirects"));
+                }
+                if (nextTarget.origin() != target.origin()) {
+                    removeHeaders(request.headers, {"authorization", "proxy-authorization", "cookie", "x-api-key"});
+                }
+                removeHeaders(request.headers, {"host"});
+                const QByteArray method = request.method.toUpper();
+                if ((response.statusCode == 303 && method != "HEAD") ||
+                    ((response.statusCode == 301 || response.statusCode == 302) && method == "POST")) {
+                    request.method = "GET";
+                    request.body.clear();
+                    request.contentLength.reset();
+                    removeHeaders(request.headers, {"content-length", "content-type"});
+                    onProgress = {};
+                }
+                url = nextUrl;
+                target = std::move(nextTarget);
+                continue;
             }
-            removeHeaders(request.headers, {"host"});
-            const QByteArray method = request.method.toUpper();
-            if ((response.statusCode == 303 && method != "HEAD") ||
-                ((response.statusCode == 301 || response.statusCode == 302) && method == "POST")) {
-                request.method = "GET";
-                request.body.clear();
-                request.contentLength.reset();
-                removeHeaders(request.headers, {"content-length", "content-type"});
-                onProgress = {};
-            }
-            url = nextUrl;
-            target = std::move(nextTarget);
-            continue;
         }
         if (!acceptAll && !response.isSuccess()) {
             const QString message = QStringLiteral("HTTP status %1 %2")
@@ -458,4 +313,13 @@ QCoro::Task<HttpResponse> HttpClient::get(QString path, std::vector<std::pair<QB
     HttpRequest request("GET", std::move(path));
     request.headers = std::move(headers);
     return send(std::move(request), std::move(cancel));
+}
+
+HttpResponse HttpClient::parseReplyHead(const QByteArray& head) {
+    HttpReplyReader::Head parsed = HttpReplyReader::parseHead(head);
+    HttpResponse response;
+    response.statusCode = parsed.status;
+    response.statusMessage = parsed.message;
+    response.headers = std::move(parsed.headers);
+    return response;
 }

@@ -24,7 +24,8 @@ struct HttpClientOptions {
     // Writing the whole request (headers and body), one deadline.
     std::chrono::milliseconds sendTimeout{120'000};
     // From the end of sending until the reply is complete, one deadline (not
-    // an inactivity timer: a peer that trickles bytes cannot hold it open).
+    // an inactivity timer: a peer that trickles bytes, or sends interim heads,
+    // cannot hold it open).
     std::chrono::milliseconds receiveTimeout{15'000};
     bool followRedirects = true;
     int maxRedirects = 5;
@@ -33,8 +34,10 @@ struct HttpClientOptions {
     // Hand every status back as a reply; otherwise only 200..299 succeed and
     // anything else throws badStatus with the reply attached.
     bool acceptAllStatuses = false;
-    // Replies larger than this (headers plus body) fail with badResponse.
-    qint64 maxResponseBytes = 64 * 1024 * 1024;
+    // A reply body larger than this fails with badResponse, "Reply larger
+    // than <n> bytes", as soon as its size is known or reached; what the peer
+    // sends while the request is still being sent counts against it.
+    qint64 maxResponseBytes = 4 * 1024 * 1024;
 };
 
 // A small HTTP/1.1 client over QTcpSocket/QSslSocket: one connection per
@@ -45,7 +48,8 @@ struct HttpClientOptions {
 // Redirects (301, 302, 303, 307, 308 with a Location) are followed when
 // enabled; 303, and 301/302 of a POST, continue as a GET without a body. On a
 // redirect to another host, port or scheme the caller's "Authorization",
-// "Cookie" and "x-api-key" headers are dropped.
+// "Cookie" and "x-api-key" headers are dropped. A 307 or 308 that would carry
+// a request body to another host is not followed: it is the reply.
 class HttpClient {
 public:
     // Upload progress: bytes of the body the socket has handed to the system
@@ -69,6 +73,11 @@ public:
 
     QCoro::Task<HttpResponse> get(QString path, std::vector<std::pair<QByteArray, QByteArray>> headers = {},
                                   std::shared_ptr<CancelSignal> cancel = nullptr) const;
+
+    // A reply head (status line and header lines, without the blank line
+    // after them) read as send() reads it, into a reply without a body.
+    // Throws HttpClientException (badResponse) for a head it refuses.
+    static HttpResponse parseReplyHead(const QByteArray& head);
 
 private:
     HttpClientOptions _options;

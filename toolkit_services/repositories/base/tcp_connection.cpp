@@ -4,6 +4,13 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
+#if defined(Q_OS_LINUX)
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
 #include "toolkit_services/repositories/base/tcp_socket_waiter.h"
 #include "toolkit_services/util/cancel_signal.h"
 
@@ -29,7 +36,26 @@ bool isTlsError(QAbstractSocket::SocketError error) {
     }
 }
 
+QString tooLargeText(qint64 limit) {
+    return QStringLiteral("Reply larger than %1 bytes").arg(limit);
+}
+
 }  // namespace
+
+#if defined(Q_OS_LINUX)
+namespace {
+
+// A peer that closes leaves our side in CLOSE_WAIT (the second descriptor
+// keeps it open); a reset leaves it CLOSED.
+bool shadowShowsReset(int fd) {
+    if (fd < 0) return false;
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && info.tcpi_state == TCP_CLOSE;
+}
+
+}  // namespace
+#endif
 
 struct TcpConnection::CancelState {
     CancelRegistration registration;
@@ -39,23 +65,79 @@ TcpConnection::~TcpConnection() {
     _cancelState.reset();
     if (_socket) _socket->abort();
     _socket.reset();
+    releaseShadow();
 }
 
-void TcpConnection::throwIfCancelled() const {
+void TcpConnection::throwIfFailed() const {
     if (_cancel && _cancel->isCancelled()) {
         throw TcpConnectionException(TcpConnectionException::cancelled, QStringLiteral("Request cancelled"));
     }
+    if (_overflow) throw TcpConnectionException(TcpConnectionException::tooLarge, tooLargeText(_receiveLimit));
 }
 
 void TcpConnection::pullAvailable() {
-    if (!_socket) return;
+    if (!_socket || _overflow) return;
     const qint64 available = _socket->bytesAvailable();
-    if (available > 0) _buffer += _socket->read(available);
+    if (available <= 0) return;
+    const qint64 room = std::max<qint64>(0, _receiveLimit - _buffer.size());
+    const qint64 wanted = std::min(available, room);
+    if (wanted > 0) {
+        const qsizetype old = _buffer.size();
+        _buffer.resize(old + wanted);
+        const qint64 got = _socket->read(_buffer.data() + old, wanted);
+        _buffer.resize(old + std::max<qint64>(got, 0));
+    }
+    if (_buffer.size() >= _receiveLimit && _socket->bytesAvailable() > 0) {
+        _overflow = true;
+        _socket->abort();
+    }
 }
 
-QByteArray TcpConnection::take() {
-    QByteArray out = std::move(_buffer);
-    _buffer.clear();
+bool TcpConnection::streamEnded() {
+    if (_peerClosed) return true;
+    if (!_socket) {
+        _peerClosed = true;
+        return true;
+    }
+    const auto error = _socket->error();
+    // A TLS close_notify leaves the TCP connection up with this error set.
+    if (_socket->state() == QAbstractSocket::ConnectedState && error != QAbstractSocket::RemoteHostClosedError) {
+        return false;
+    }
+    if (error != QAbstractSocket::RemoteHostClosedError && error != QAbstractSocket::UnknownSocketError) {
+        throw TcpConnectionException(TcpConnectionException::socketError,
+                                     QStringLiteral("Socket error: ") + _socket->errorString());
+    }
+    _peerClosed = true;
+#if defined(Q_OS_LINUX)
+    _peerReset = shadowShowsReset(_shadowFd);
+#endif
+    return true;
+}
+
+void TcpConnection::watchForReset() {
+#if defined(Q_OS_LINUX)
+    if (_shadowFd >= 0 || !_socket || _socket->socketDescriptor() < 0) return;
+    _shadowFd = ::dup(static_cast<int>(_socket->socketDescriptor()));
+#endif
+}
+
+void TcpConnection::releaseShadow() {
+#if defined(Q_OS_LINUX)
+    if (_shadowFd >= 0) ::close(_shadowFd);
+#endif
+    _shadowFd = -1;
+}
+
+QByteArray TcpConnection::take(qsizetype n) {
+    n = std::clamp<qsizetype>(n, 0, _buffer.size());
+    if (n == _buffer.size()) {
+        QByteArray out = std::move(_buffer);
+        _buffer = QByteArray();
+        return out;
+    }
+    QByteArray out = _buffer.first(n);
+    _buffer.remove(0, n);
     return out;
 }
 
@@ -66,6 +148,7 @@ void TcpConnection::consume(qsizetype n) {
 void TcpConnection::close() {
     _cancelState.reset();
     if (_socket) _socket->abort();
+    releaseShadow();
 }
 
 QCoro::Task<std::unique_ptr<TcpConnection>> TcpConnection::connect(QString host, quint16 port,
@@ -87,7 +170,7 @@ QCoro::Task<std::unique_ptr<TcpConnection>> TcpConnection::open(QString host, qu
                                                                 std::shared_ptr<CancelSignal> cancel) {
     std::unique_ptr<TcpConnection> conn(new TcpConnection());
     conn->_cancel = cancel;
-    conn->throwIfCancelled();
+    conn->throwIfFailed();
     QSslSocket* ssl = nullptr;
     if (tls) {
         if (!QSslSocket::supportsSsl()) {
@@ -112,6 +195,11 @@ QCoro::Task<std::unique_ptr<TcpConnection>> TcpConnection::open(QString host, qu
 
     const auto deadline = Clock::now() + timeout;
     const QString where = endpoint(host, port);
+    auto timedOut = [&] {
+        socket->abort();
+        return TcpConnectionException(TcpConnectionException::connectTimeout,
+                                      QStringLiteral("Connect timeout (%1 ms): ").arg(timeout.count()) + where);
+    };
     if (ssl) {
         ssl->connectToHostEncrypted(host, port);
     } else {
@@ -119,7 +207,7 @@ QCoro::Task<std::unique_ptr<TcpConnection>> TcpConnection::open(QString host, qu
     }
     bool tcpUp = false;
     for (;;) {
-        conn->throwIfCancelled();
+        conn->throwIfFailed();
         if (socket->state() == QAbstractSocket::ConnectedState) tcpUp = true;
         if (ssl ? ssl->isEncrypted() : socket->state() == QAbstractSocket::ConnectedState) break;
         if (socket->state() == QAbstractSocket::UnconnectedState &&
@@ -142,19 +230,15 @@ QCoro::Task<std::unique_ptr<TcpConnection>> TcpConnection::open(QString host, qu
                                          QStringLiteral("Connection to ") + where +
                                              QStringLiteral(" failed: ") + socket->errorString());
         }
+        if (Clock::now() >= deadline) throw timedOut();
         const auto event = co_await TcpSocketWaiter(
             socket,
             TcpSocketWaiter::connected | TcpSocketWaiter::encrypted | TcpSocketWaiter::error |
                 TcpSocketWaiter::disconnected,
             deadline, cancel);
-        conn->throwIfCancelled();
+        conn->throwIfFailed();
         if (event == TcpSocketWaiter::connected) tcpUp = true;
-        if (event == TcpSocketWaiter::timeout) {
-            socket->abort();
-            throw TcpConnectionException(
-                TcpConnectionException::connectTimeout,
-                QStringLiteral("Connect timeout (%1 ms): ").arg(timeout.count()) + where);
-        }
+        if (event == TcpSocketWaiter::timeout) throw timedOut();
         if (event == TcpSocketWaiter::disconnected && socket->error() == QAbstractSocket::UnknownSocketError) {
             throw TcpConnectionException(ssl ? TcpConnectionException::tlsError : TcpConnectionException::socketError,
                                          QStringLiteral("Connection to ") + where +
@@ -165,22 +249,37 @@ QCoro::Task<std::unique_ptr<TcpConnection>> TcpConnection::open(QString host, qu
 }
 
 QCoro::Task<void> TcpConnection::writeAll(QByteArray data, std::chrono::milliseconds timeout, ProgressFn onProgress) {
+    return writeAll(std::move(data), QByteArray(), timeout, std::move(onProgress));
+}
+
+QCoro::Task<void> TcpConnection::writeAll(QByteArray head, QByteArray body, std::chrono::milliseconds timeout,
+                                          ProgressFn onProgress) {
     const auto deadline = Clock::now() + timeout;
-    const qint64 total = data.size();
+    const qint64 total = head.size() + body.size();
     qint64 queued = 0;
     qint64 reported = -1;
     QTcpSocket* socket = _socket.get();
     auto* ssl = qobject_cast<QSslSocket*>(socket);
+    auto timedOut = [&] {
+        socket->abort();
+        return TcpConnectionException(TcpConnectionException::sendTimeout,
+                                      QStringLiteral("Send timeout (%1 ms)").arg(timeout.count()));
+    };
     for (;;) {
-        throwIfCancelled();
+        throwIfFailed();
         pullAvailable();  // keep an early answer even if the socket fails later
-        if (!socket || socket->state() != QAbstractSocket::ConnectedState) {
+        throwIfFailed();
+        if (!socket || socket->state() != QAbstractSocket::ConnectedState ||
+            socket->error() == QAbstractSocket::RemoteHostClosedError) {
             throw TcpConnectionException(TcpConnectionException::socketError,
                                          QStringLiteral("Connection lost while sending: ") +
                                              (socket ? socket->errorString() : QStringLiteral("closed")));
         }
         while (queued < total && socket->bytesToWrite() < kMaxPendingWrite) {
-            const qint64 n = socket->write(data.constData() + queued, std::min(kWriteChunk, total - queued));
+            const bool inHead = queued < head.size();
+            const char* from = inHead ? head.constData() + queued : body.constData() + (queued - head.size());
+            const qint64 left = inHead ? head.size() - queued : total - queued;
+            const qint64 n = socket->write(from, std::min(kWriteChunk, left));
             if (n <= 0) {
                 throw TcpConnectionException(TcpConnectionException::socketError,
                                              QStringLiteral("Write failed: ") + socket->errorString());
@@ -195,62 +294,49 @@ QCoro::Task<void> TcpConnection::writeAll(QByteArray data, std::chrono::millisec
             onProgress(written, total);
         }
         if (flushed) co_return;
+        // Checked on every turn: bytes arriving from the peer wake this loop too.
+        if (Clock::now() >= deadline) throw timedOut();
         const auto event = co_await TcpSocketWaiter(
             socket,
             TcpSocketWaiter::bytesWritten | TcpSocketWaiter::readyRead | TcpSocketWaiter::error |
                 TcpSocketWaiter::disconnected,
             deadline, _cancel);
-        throwIfCancelled();
-        if (event == TcpSocketWaiter::timeout) {
-            socket->abort();
-            throw TcpConnectionException(TcpConnectionException::sendTimeout,
-                                         QStringLiteral("Send timeout (%1 ms)").arg(timeout.count()));
-        }
+        throwIfFailed();
+        if (event == TcpSocketWaiter::timeout) throw timedOut();
     }
 }
 
 QCoro::Task<bool> TcpConnection::waitForData(std::chrono::steady_clock::time_point deadline) {
-    QTcpSocket* socket = _socket.get();
     const qsizetype start = _buffer.size();
+    auto timedOut = [this] {
+        if (_socket) _socket->abort();
+        return TcpConnectionException(TcpConnectionException::receiveTimeout, QStringLiteral("Receive timeout reached"));
+    };
     for (;;) {
-        throwIfCancelled();
-        if (!socket) co_return false;
+        throwIfFailed();
         pullAvailable();
-        if (_buffer.size() > start) co_return true;
-        if (_peerClosed) co_return false;
-        if (socket->state() != QAbstractSocket::ConnectedState) {
-            const auto error = socket->error();
-            if (error == QAbstractSocket::RemoteHostClosedError || error == QAbstractSocket::UnknownSocketError) {
-                _peerClosed = true;
-                co_return false;
-            }
-            throw TcpConnectionException(TcpConnectionException::socketError,
-                                         QStringLiteral("Socket error: ") + socket->errorString());
+        throwIfFailed();
+        if (_buffer.size() > start) {
+            // Bytes that keep arriving do not extend the deadline; the last ones before a close still count.
+            const bool open = _socket && _socket->state() == QAbstractSocket::ConnectedState &&
+                              _socket->error() != QAbstractSocket::RemoteHostClosedError;
+            if (open && Clock::now() >= deadline) throw timedOut();
+            co_return true;
         }
-        const auto event = co_await TcpSocketWaiter(
-            socket, TcpSocketWaiter::readyRead | TcpSocketWaiter::error | TcpSocketWaiter::disconnected, deadline,
-            _cancel);
-        throwIfCancelled();
-        pullAvailable();
-        if (_buffer.size() > start) co_return true;
-        if (event == TcpSocketWaiter::timeout) {
-            socket->abort();
-            throw TcpConnectionException(TcpConnectionException::receiveTimeout,
-                                         QStringLiteral("Receive timeout reached"));
-        }
+        if (streamEnded()) co_return false;
+        if (Clock::now() >= deadline) throw timedOut();
+        co_await TcpSocketWaiter(_socket.get(),
+                                 TcpSocketWaiter::readyRead | TcpSocketWaiter::error | TcpSocketWaiter::disconnected,
+                                 deadline, _cancel);
     }
 }
 
-QCoro::Task<QByteArray> TcpConnection::readUntilClosed(std::chrono::milliseconds timeout, qint64 maxBytes) {
+QCoro::Task<QByteArray> TcpConnection::readUntilClosed(std::chrono::milliseconds timeout) {
     const auto deadline = Clock::now() + timeout;
-    for (;;) {
-        if (_buffer.size() > maxBytes) {
-            close();
-            throw TcpConnectionException(TcpConnectionException::tooLarge,
-                                         QStringLiteral("Reply larger than %1 bytes").arg(maxBytes));
-        }
-        const bool more = co_await waitForData(deadline);
-        if (!more) break;
+    while (co_await waitForData(deadline)) {
+    }
+    if (_peerReset) {
+        throw TcpConnectionException(TcpConnectionException::socketError, QStringLiteral("Connection reset by peer"));
     }
     co_return take();
 }
@@ -258,8 +344,10 @@ QCoro::Task<QByteArray> TcpConnection::readUntilClosed(std::chrono::milliseconds
 QCoro::Task<QByteArray> TcpConnection::exchange(QString host, quint16 port, QByteArray request,
                                                 TcpExchangeOptions options, std::shared_ptr<CancelSignal> cancel) {
     auto conn = co_await connect(host, port, options.connectTimeout, cancel);
+    conn->setReceiveLimit(options.maxBytes);
+    conn->watchForReset();
     co_await conn->writeAll(std::move(request), options.sendTimeout);
-    QByteArray reply = co_await conn->readUntilClosed(options.receiveTimeout, options.maxBytes);
+    QByteArray reply = co_await conn->readUntilClosed(options.receiveTimeout);
     conn->close();
     co_return reply;
 }

@@ -29,9 +29,16 @@ struct TcpExchangeOptions {
 // cancel signal given to connect() stays attached: when it fires the socket
 // is aborted and the pending (and every later) operation fails with kind
 // cancelled. The socket is closed and deleted with the object.
+//
+// Every phase ends at its deadline whatever the peer sends meanwhile. The
+// bytes received (while writing too) are held until consumed, at most
+// receiveLimit() of them: more fails the pending or next operation with
+// tooLarge, and the socket is aborted.
 class TcpConnection {
 public:
     using ProgressFn = std::function<void(qint64 written, qint64 total)>;
+
+    static constexpr qint64 defaultReceiveLimit = 16 * 1024 * 1024;
 
     ~TcpConnection();
     TcpConnection(const TcpConnection&) = delete;
@@ -47,26 +54,42 @@ public:
                                                                         bool acceptAnyCertificate,
                                                                         std::shared_ptr<CancelSignal> cancel = nullptr);
 
-    // Writes all bytes and waits until the socket has handed them to the
-    // system, within the timeout. Progress reports bytes handed over so far.
-    // Bytes the peer sends meanwhile are kept in the read buffer.
+    qint64 receiveLimit() const { return _receiveLimit; }
+    void setReceiveLimit(qint64 maxBytes) { _receiveLimit = maxBytes; }
+
+    // From now on a reset by the peer is told apart from its close (see
+    // peerReset()). Holds a second descriptor of the socket until close.
+    // Only on Linux; elsewhere a reset counts as a close.
+    void watchForReset();
+
+    // Writes all bytes (head, then body) and waits until the socket has
+    // handed them to the system, within the timeout. Progress reports bytes
+    // handed over so far. Bytes the peer sends meanwhile are kept.
+    QCoro::Task<void> writeAll(QByteArray head, QByteArray body, std::chrono::milliseconds timeout,
+                               ProgressFn onProgress = {});
     QCoro::Task<void> writeAll(QByteArray data, std::chrono::milliseconds timeout, ProgressFn onProgress = {});
 
-    // Waits for at least one byte more (appended to the read buffer); false
-    // when the peer has closed. Fails with receiveTimeout at the deadline.
+    // Waits for at least one byte more; false when the peer has ended the
+    // stream (a TCP close, a reset, or a TLS close_notify). Fails with
+    // receiveTimeout at the deadline, even while bytes keep arriving.
     QCoro::Task<bool> waitForData(std::chrono::steady_clock::time_point deadline);
 
-    // Reads until the peer closes, within the timeout, at most maxBytes
-    // (more fails with tooLarge). Returns everything read, the buffer included.
-    QCoro::Task<QByteArray> readUntilClosed(std::chrono::milliseconds timeout, qint64 maxBytes = 16 * 1024 * 1024);
+    // Reads until the peer closes, within the timeout; a reset seen by
+    // watchForReset() fails with socketError. Returns everything held.
+    QCoro::Task<QByteArray> readUntilClosed(std::chrono::milliseconds timeout);
 
-    // Bytes received and not yet taken; take() empties the buffer.
+    // Bytes received and not yet consumed. Dropping bytes from the front
+    // costs nothing (the array only moves its start).
     const QByteArray& buffer() const { return _buffer; }
-    QByteArray take();
     // Drops the first n bytes of the buffer.
     void consume(qsizetype n);
+    // Takes the first n bytes out of the buffer (without a copy when they are all).
+    QByteArray take(qsizetype n);
+    QByteArray take() { return take(_buffer.size()); }
 
     bool peerClosed() const { return _peerClosed; }
+    // True when the peer ended the stream with a reset (see watchForReset()).
+    bool peerReset() const { return _peerReset; }
     void close();
 
     // Connect, write the request, read until the peer closes.
@@ -77,7 +100,10 @@ public:
 private:
     TcpConnection() = default;
     void pullAvailable();
-    void throwIfCancelled() const;
+    void throwIfFailed() const;
+    // True once the peer has ended the stream; throws for a socket error.
+    bool streamEnded();
+    void releaseShadow();
 
     static QCoro::Task<std::unique_ptr<TcpConnection>> open(QString host, quint16 port,
                                                             std::chrono::milliseconds timeout, bool tls,
@@ -89,5 +115,9 @@ private:
     std::shared_ptr<CancelSignal> _cancel;
     std::shared_ptr<CancelState> _cancelState;
     QByteArray _buffer;
+    qint64 _receiveLimit = defaultReceiveLimit;
+    bool _overflow = false;
     bool _peerClosed = false;
+    bool _peerReset = false;
+    int _shadowFd = -1;
 };

@@ -40,8 +40,10 @@ QCoro::Task<CgminerRepository::Json> CgminerRepository::_exchange(QString host, 
         std::unique_ptr<TcpConnection> connection;
         try {
             connection = co_await TcpConnection::connect(host, port, connectTimeout, cancel);
+            connection->setReceiveLimit(maxBytes);
+            connection->watchForReset();
             co_await connection->writeAll(request, sendTimeout);
-            reply = co_await connection->readUntilClosed(sendTimeout, maxBytes);
+            reply = co_await connection->readUntilClosed(sendTimeout);
         } catch (const TcpConnectionException& e) {
             switch (e.kind()) {
             case TcpConnectionException::sendTimeout:

@@ -32,8 +32,9 @@ public:
     using Json = nlohmann::ordered_json;
 
     static constexpr quint16 port = 4028;
-    // A reply beyond this size fails the exchange.
-    static constexpr qint64 maxReplyBytes = 16 * 1024 * 1024;
+    // A reply beyond this size fails the exchange ("Reply larger than <n>
+    // bytes"), also when it arrives while the command is being sent.
+    static constexpr qint64 maxReplyBytes = 1024 * 1024;
 
     // `host` is the miner's address text; a ":port" suffix is ignored, the
     // API is always reached on port 4028 of the host part.
@@ -49,7 +50,8 @@ public:
     static QString hostPart(const QString& address);
 
     // One exchange, run where it is called (on a worker): connect, send, read
-    // until closed, decode, read the record, check its status. Throws
+    // until closed, decode, read the record, check its status. A connection
+    // reset, even after part of the reply, is a "Socket error". Throws
     // AppException ("Socket error", the status "Msg", ...),
     // CgminerSocketTimeoutException or the connection's failure.
     template <typename T>

@@ -55,9 +55,8 @@ QCoro::Task<void> command(HttpClient client, QString path, Headers headers,
     return Repository::isolatedExecute<void>(Job::job<void>(std::move(client), std::move(request), &Job::ignoreBody));
 }
 
-QCoro::Task<AntminerRebootAfterResponseDto> uploadFirmware(HttpClient client, HttpRequest request,
-                                                           QString filePath, std::shared_ptr<CancelSignal> cancel,
-                                                           std::function<void(std::any)> report) {
+// The request with the multipart form of the file; the file's bytes are then held by the body alone.
+HttpRequest withFirmwareForm(HttpRequest request, const QString& filePath) {
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
         throw QuorrelApiException(QStringLiteral("Can not read firmware file: ") + filePath);
@@ -65,8 +64,14 @@ QCoro::Task<AntminerRebootAfterResponseDto> uploadFirmware(HttpClient client, Ht
     HttpMultipart multipart;
     multipart.addFile(QStringLiteral("file"), QFileInfo(filePath).fileName(), file.readAll());
     multipart.addText(QStringLiteral("keep_settings"), QByteArrayLiteral("true"));
-    file.close();
     request.setMultipartBody(multipart);
+    return request;
+}
+
+QCoro::Task<AntminerRebootAfterResponseDto> uploadFirmware(HttpClient client, HttpRequest request,
+                                                           QString filePath, std::shared_ptr<CancelSignal> cancel,
+                                                           std::function<void(std::any)> report) {
+    request = withFirmwareForm(std::move(request), filePath);
     co_return co_await Job::perform<AntminerRebootAfterResponseDto>(
         [client = std::move(client), request = std::move(request), cancel = std::move(cancel),
          report = std::move(report)]() {

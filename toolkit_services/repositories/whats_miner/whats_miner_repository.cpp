@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <stdexcept>
+#include <string>
 
 #include "toolkit_services/repositories/base/http_job.h"
 
@@ -37,7 +38,20 @@ QCoro::Task<std::optional<Record>> pageRead(HttpClient client, QString path, Hea
         job<Record>(std::move(client), Job::makeRequest("GET", std::move(path), headers), std::move(parse)));
 }
 
-std::optional<WhatsMinerPools> poolsOf(const HttpResponse& response) { return WhatsMinerPools::fromHtml(response.text()); }
+// The text of a page within the size a device page can have; throws beyond it.
+QString pageText(const HttpResponse& response) {
+    if (response.body.size() > WhatsMinerRepository::maxPageBytes) {
+        throw std::invalid_argument("the page is larger than " + std::to_string(WhatsMinerRepository::maxPageBytes) +
+                                    " bytes");
+    }
+    return response.text();
+}
+
+// A page larger than a device page holds no pools.
+std::optional<WhatsMinerPools> poolsOf(const HttpResponse& response) {
+    if (response.body.size() > WhatsMinerRepository::maxPageBytes) return std::nullopt;
+    return WhatsMinerPools::fromHtml(response.text());
+}
 
 }  // namespace
 
@@ -101,13 +115,13 @@ QCoro::Task<std::optional<QList<QByteArray>>> WhatsMinerRepository::getSession(Q
 
 QCoro::Task<std::optional<WhatsMinerStats>> WhatsMinerRepository::status(Headers headers) const {
     return pageRead<WhatsMinerStats>(_client, QStringLiteral("/admin/status/cgminerstatus"), std::move(headers),
-                                     [](const HttpResponse& response) { return WhatsMinerStats::fromHtml(response.text()); });
+                                     [](const HttpResponse& response) { return WhatsMinerStats::fromHtml(pageText(response)); });
 }
 
 QCoro::Task<std::optional<WhatsMinerStatsOverview>> WhatsMinerRepository::statusOverview(Headers headers) const {
     return pageRead<WhatsMinerStatsOverview>(
         _client, QStringLiteral("/admin/status/overview"), std::move(headers),
-        [](const HttpResponse& response) { return WhatsMinerStatsOverview::fromHtml(response.text()); });
+        [](const HttpResponse& response) { return WhatsMinerStatsOverview::fromHtml(pageText(response)); });
 }
 
 QCoro::Task<std::optional<WhatsMinerPools>> WhatsMinerRepository::getPools(Headers headers) const {

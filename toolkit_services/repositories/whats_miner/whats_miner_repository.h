@@ -27,6 +27,10 @@ public:
     // The miner's session headers (the cookie), or none. Secrets: never logged.
     using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
 
+    // A larger page is no device page (real ones take a few tens of KiB): it
+    // reads as a failed read.
+    static constexpr qsizetype maxPageBytes = 1024 * 1024;
+
     WhatsMinerRepository(const QString& address, TimeoutList timeouts);
 
     // Also applies the new connect, send and receive timeouts to the client.

@@ -9,26 +9,10 @@ ItemConfiguration ItemConfigurationList::entry(int configurationIndex, bool isVi
     return item;
 }
 
-ItemConfigurations ItemConfigurationList::defaults(int count) {
-    ItemConfigurations list;
-    list.reserve(std::max(count, 0));
-    for (int p = 0; p < count; ++p) list.push_back(entry(p, true));
-    return list;
-}
+ItemConfigurations ItemConfigurationList::defaults(int count) { return ItemConfiguration::defaultList(count); }
 
 ItemConfigurations ItemConfigurationList::normalized(const ItemConfigurations& list, int count) {
-    ItemConfigurations result;
-    std::vector<bool> seen(std::max(count, 0), false);
-    for (const auto& item : list) {
-        const int index = item.configurationIndex;
-        if (index < 0 || index >= count || seen[index]) continue;
-        seen[index] = true;
-        result.push_back(item);
-    }
-    for (int index = 0; index < count; ++index) {
-        if (!seen[index]) result.push_back(entry(index, true));
-    }
-    return result;
+    return ItemConfiguration::normalized(list, count);
 }
 
 ItemConfigurations ItemConfigurationList::moved(const ItemConfigurations& list, int from, int to) {
@@ -52,13 +36,11 @@ ItemConfigurations ItemConfigurationList::withVisibility(const ItemConfiguration
 std::vector<int> ItemConfigurationList::visibleIndexes(const ItemConfigurations& list) {
     std::vector<int> indexes;
     for (const auto& item : list) {
-        if (item.isVisible) indexes.push_back(item.configurationIndex);
+        if (item.isVisible) indexes.push_back(static_cast<int>(item.configurationIndex));
     }
     return indexes;
 }
 
 bool ItemConfigurationList::equal(const ItemConfigurations& a, const ItemConfigurations& b) {
-    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
-        return x.configurationIndex == y.configurationIndex && x.isVisible == y.isVisible;
-    });
+    return a == b;
 }

@@ -3,15 +3,7 @@
 #include <memory>
 #include <vector>
 
-#if __has_include("toolkit/bloc/item_configuration.h")
 #include "toolkit/bloc/item_configuration.h"
-#else
-// Stand-in until the state holders' record is available.
-struct ItemConfiguration {
-    int configurationIndex = 0;
-    bool isVisible = true;
-};
-#endif
 
 #include "toolkit_services/util/stream_subject.h"
 
@@ -27,8 +19,8 @@ public:
     static ItemConfiguration entry(int configurationIndex, bool isVisible);
     // n entries, entry p with index p, visible.
     static ItemConfigurations defaults(int count);
-    // The list with indexes outside 0..count-1 and repeated indexes dropped
-    // (the first one kept), then every missing index appended, visible.
+    // ItemConfiguration::normalized: indexes outside 0..count-1 and repeated
+    // indexes dropped (the first one kept), then every missing index appended.
     static ItemConfigurations normalized(const ItemConfigurations& list, int count);
     // The list after dragging the row at `from` onto the row at `to`: the row
     // goes to `to` when it came from below, to `to - 1` when from above.

@@ -80,6 +80,7 @@ ItemListConfigurationOverlay::ItemListConfigurationOverlay(
 
     holderLayout->addWidget(_card, 0, Qt::AlignCenter);
     scroll->setWidget(holder);
+    holder->setAutoFillBackground(false);  // setWidget turned it on: the backdrop shows through
     outer->addWidget(scroll);
 
     connect(reset, &QPushButton::clicked, this, &ItemListConfigurationOverlay::reset);

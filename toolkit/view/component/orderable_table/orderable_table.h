@@ -14,7 +14,7 @@
 #include "toolkit_services/util/stream_subscription.h"
 
 class OrderableHeaderView;
-class ItemListConfigurationOverlay;
+#include "toolkit/view/component/orderable_table/item_list_configuration_overlay.h"
 
 // The window's sortable table with configurable columns (model/view: no
 // widget per cell). The owner gives an OrderableTableModel and keeps the

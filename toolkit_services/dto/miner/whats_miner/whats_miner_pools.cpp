@@ -2,45 +2,55 @@
 
 #include <QRegularExpression>
 
-#include "toolkit_services/dto/miner/whats_miner/html_parsing_helper_mixin.h"
+#include "toolkit_services/dto/miner/whats_miner/html_page_scanner.h"
 
-std::optional<MinerPool> WhatsMinerPools::_parsePool(const QString& html, int number) {
-    auto input = [&](const char* field) {
-        const QRegularExpression expression(QStringLiteral("name=\"cbid\\.pools\\.default\\.pool") +
-                                            QString::number(number) + QLatin1String(field) +
-                                            QStringLiteral("\"[^>]*value=\"([^\"]*)\""));
-        return HtmlParsingHelperMixin::parseExpressionValue(expression, 1, html);
-    };
-    auto url = input("url");
-    auto user = input("user");
-    auto password = input("pw");
+namespace {
+
+// name="cbid\.pools\.default\.poolNFIELD"[^>]*value="([^"]*)"
+std::optional<QString> poolInput(const HtmlPageScanner& page, int number, const char* field) {
+    const QString marker = QStringLiteral("name=\"cbid.pools.default.pool") + QString::number(number) +
+                           QLatin1String(field) + QStringLiteral("\"");
+    return page.inputValue({{}, marker, HtmlPageScanner::Gap::any, HtmlPageScanner::Quotes::one, false});
+}
+
+std::optional<MinerPool> poolOf(const HtmlPageScanner& page, int number) {
+    auto url = poolInput(page, number, "url");
+    auto user = poolInput(page, number, "user");
+    auto password = poolInput(page, number, "pw");
     if (!url || !user || !password) return std::nullopt;
     return MinerPool{*url, *user, *password};
 }
 
-QString WhatsMinerPools::_parseCoinType(const QString& html) {
-    static const QRegularExpression option(
-        QStringLiteral("<option[^>]*id=\"cbid\\.pools\\.default\\.coin_type[^\"]*\"[^>]*value=\"([^\"]*)\"[^>]*>"));
+// <option[^>]*id="cbid\.pools\.default\.coin_type[^"]*"[^>]*value="([^"]*)"[^>]*>
+QString coinTypeOf(const HtmlPageScanner& page) {
     // The "selected" attribute, not a value that reads "selected".
     static const QRegularExpression selected(QStringLiteral("\\sselected(?=[\\s=/>])"));
     std::optional<QString> first;
-    for (auto it = option.globalMatch(html); it.hasNext();) {
-        const auto match = it.next();
-        if (!first) first = match.captured(1);
-        if (selected.match(match.captured(0)).hasMatch()) return match.captured(1);
+    for (const auto& option : page.options(u"id=\"cbid.pools.default.coin_type")) {
+        if (!first) first = option.value;
+        if (selected.match(option.text).hasMatch()) return option.value;
     }
     return first.value_or(QString());
 }
 
+}  // namespace
+
+std::optional<MinerPool> WhatsMinerPools::_parsePool(const QString& html, int number) {
+    return poolOf(HtmlPageScanner(html), number);
+}
+
+QString WhatsMinerPools::_parseCoinType(const QString& html) { return coinTypeOf(HtmlPageScanner(html)); }
+
 std::optional<WhatsMinerPools> WhatsMinerPools::fromHtml(const QString& html) {
-    static const QRegularExpression token(QStringLiteral("<input[^>]*name=\"token\"[^>]*value=\"([^\"]*)\"[^>]*>"));
+    const HtmlPageScanner page(html);
     std::vector<MinerPool> pools;
     for (int number = 1; number <= 3; ++number) {
-        auto pool = _parsePool(html, number);
+        auto pool = poolOf(page, number);
         if (!pool) return std::nullopt;
         pools.push_back(std::move(*pool));
     }
-    return WhatsMinerPools(std::move(pools),
-                           *HtmlParsingHelperMixin::parseExpressionValue(token, 1, html, QString()),
-                           _parseCoinType(html));
+    // <input[^>]*name="token"[^>]*value="([^"]*)"[^>]*>
+    const auto token =
+        page.inputValue({u"<input", u"name=\"token\"", HtmlPageScanner::Gap::any, HtmlPageScanner::Quotes::one, true});
+    return WhatsMinerPools(std::move(pools), token.value_or(QString()), coinTypeOf(page));
 }

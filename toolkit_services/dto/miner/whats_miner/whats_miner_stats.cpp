@@ -1,64 +1,43 @@
 #include "toolkit_services/dto/miner/whats_miner/whats_miner_stats.h"
 
 #include <QRegularExpression>
+#include <QStringView>
 
 #include <algorithm>
 #include <cmath>
 #include <utility>
 
+#include "toolkit_services/dto/miner/whats_miner/html_page_scanner.h"
 #include "toolkit_services/dto/miner/whats_miner/html_parsing_helper_mixin.h"
 
 namespace {
 
 using P = HtmlParsingHelperMixin;
+using Scanner = HtmlPageScanner;
 
-const QRegularExpression& unitHeader() {
-    static const QRegularExpression re(QStringLiteral("<th[^>]*(cbi-section-table-cell)[^>]*>([^<]*Sav)</th>"));
-    return re;
+// <input[^>]*(id="MARKER")[^>]*value="([^"]*)"[^>]*>
+Scanner::InputPattern quotedInput(QStringView marker) {
+    return {u"<input", marker, Scanner::Gap::any, Scanner::Quotes::one, true};
 }
 
-const QRegularExpression& hashrateInput() {
-    static const QRegularExpression re(
-        QStringLiteral("<input[^>]*(id=\"cbid\\.table\\.4\\.mhsav\")[^>]*value=\"([^\"]*)\"[^>]*>"));
-    return re;
+// <input[^>]*(id="MARKER")[^>]*value="*([^"]*)"[^>]*>
+Scanner::InputPattern looseInput(QStringView marker) {
+    return {u"<input", marker, Scanner::Gap::any, Scanner::Quotes::any, true};
 }
 
-const QRegularExpression& powerInput() {
-    static const QRegularExpression re(
-        QStringLiteral("<input[^>]*(id=\"cbid\\.table\\.1\\.power\")[^>]*value=\"*([^\"]*)\"[^>]*>"));
-    return re;
+// <input[^>]*(id="MARKER")[^>]value="*([^"]*)"[^>]*>: exactly one character
+// between the id attribute and "value".
+Scanner::InputPattern temperatureInput(QStringView marker) {
+    return {u"<input", marker, Scanner::Gap::oneCharacter, Scanner::Quotes::any, true};
 }
 
-const QRegularExpression& fanInInput() {
-    static const QRegularExpression re(
-        QStringLiteral("<input[^>]*(id=\"cbid\\.table\\.1\\.fanspeedin\")[^>]*value=\"([^\"]*)\"[^>]*>"));
-    return re;
-}
-
-const QRegularExpression& fanOutInput() {
-    static const QRegularExpression re(
-        QStringLiteral("<input[^>]*(id=\"cbid\\.table\\.1\\.fanspeedout\")[^>]*value=\"([^\"]*)\"[^>]*>"));
-    return re;
-}
-
-// Exactly one character between the id attribute and "value".
-const QRegularExpression& temp1Input() {
-    static const QRegularExpression re(
-        QStringLiteral("<input[^>]*(id=\"cbid\\.table\\.1\\.temp\")[^>]value=\"*([^\"]*)\"[^>]*>"));
-    return re;
-}
-
-const QRegularExpression& temp2Input() {
-    static const QRegularExpression re(
-        QStringLiteral("<input[^>]*(id=\"cbid\\.table\\.2\\.temp\")[^>]value=\"*([^\"]*)\"[^>]*>"));
-    return re;
-}
-
-const QRegularExpression& elapsedInput() {
-    static const QRegularExpression re(
-        QStringLiteral("<input[^>]*(id=\"cbid\\.table\\.1\\.elapsed\")[^>]*value=\"*([^\"]*)\"[^>]*>"));
-    return re;
-}
+constexpr QStringView kHashrate = u"id=\"cbid.table.4.mhsav\"";
+constexpr QStringView kPower = u"id=\"cbid.table.1.power\"";
+constexpr QStringView kFanIn = u"id=\"cbid.table.1.fanspeedin\"";
+constexpr QStringView kFanOut = u"id=\"cbid.table.1.fanspeedout\"";
+constexpr QStringView kTemp1 = u"id=\"cbid.table.1.temp\"";
+constexpr QStringView kTemp2 = u"id=\"cbid.table.2.temp\"";
+constexpr QStringView kElapsed = u"id=\"cbid.table.1.elapsed\"";
 
 QString withoutSeparators(QString text) {
     static const QRegularExpression separators(QStringLiteral("[,.]"));
@@ -76,7 +55,13 @@ std::optional<int64_t> truncated(std::optional<double> value) {
 }  // namespace
 
 std::optional<HrMeasureEnum> WhatsMinerStats::_parseHashrateUnits(const QString& html) {
-    const QString header = P::parseExpressionValue(unitHeader(), 2, html, QString())->toLower();
+    return unitsOf(HtmlPageScanner(html));
+}
+
+// The header text of <th[^>]*(cbi-section-table-cell)[^>]*>([^<]*Sav)</th>.
+std::optional<HrMeasureEnum> WhatsMinerStats::unitsOf(const HtmlPageScanner& page) {
+    const QString header =
+        page.cellText(u"<th", u"cbi-section-table-cell", u"Sav", u"</th>").value_or(QString()).toLower();
     // From the last unit to the first, so that "mhs" wins over "hs".
     static const std::pair<const char*, HrMeasureEnum> candidates[] = {
         {"ysols", HrMeasureEnum::ySols}, {"zsols", HrMeasureEnum::zSols}, {"esols", HrMeasureEnum::eSols},
@@ -93,9 +78,13 @@ std::optional<HrMeasureEnum> WhatsMinerStats::_parseHashrateUnits(const QString&
 }
 
 std::optional<std::vector<FanDto>> WhatsMinerStats::_parseFanSpeed(const QString& html) {
+    return fansOf(HtmlPageScanner(html));
+}
+
+std::optional<std::vector<FanDto>> WhatsMinerStats::fansOf(const HtmlPageScanner& page) {
     std::vector<FanDto> fans;
-    for (const auto* expression : {&fanInInput(), &fanOutInput()}) {
-        const QString text = *P::parseExpressionValue(*expression, 2, html, QString());
+    for (const QStringView marker : {kFanIn, kFanOut}) {
+        const QString text = page.inputValue(quotedInput(marker)).value_or(QString());
         if (const auto rpm = P::parseInteger(withoutSeparators(text))) fans.emplace_back(*rpm);
     }
     if (fans.empty()) return std::nullopt;
@@ -103,9 +92,14 @@ std::optional<std::vector<FanDto>> WhatsMinerStats::_parseFanSpeed(const QString
 }
 
 std::optional<TempRangeDto> WhatsMinerStats::_parseChipTempRange(const QString& html) {
+    return chipTempOf(HtmlPageScanner(html));
+}
+
+std::optional<TempRangeDto> WhatsMinerStats::chipTempOf(const HtmlPageScanner& page) {
     std::vector<int64_t> values;
-    for (const auto* expression : {&temp1Input(), &temp2Input(), &temp2Input()}) {
-        const QString text = *P::parseExpressionValue(*expression, 2, html, QString());
+    // Table 1 once, table 2 twice.
+    for (const QStringView marker : {kTemp1, kTemp2, kTemp2}) {
+        const QString text = page.inputValue(temperatureInput(marker)).value_or(QString());
         if (const auto value = truncated(P::parseNumber(text))) values.push_back(*value);
     }
     if (values.size() < 2) return std::nullopt;
@@ -139,15 +133,20 @@ std::optional<std::chrono::seconds> WhatsMinerStats::parseUptimeText(const QStri
 }
 
 std::optional<std::chrono::seconds> WhatsMinerStats::_parseUptime(const QString& html) {
-    const auto text = P::parseExpressionValue(elapsedInput(), 2, html);
+    return uptimeOf(HtmlPageScanner(html));
+}
+
+std::optional<std::chrono::seconds> WhatsMinerStats::uptimeOf(const HtmlPageScanner& page) {
+    const auto text = page.inputValue(looseInput(kElapsed));
     if (!text) return std::nullopt;
     return parseUptimeText(*text);
 }
 
 WhatsMinerStats WhatsMinerStats::fromHtml(const QString& html) {
+    const HtmlPageScanner page(html);
     WhatsMinerStats stats;
-    const auto units = _parseHashrateUnits(html);
-    const auto hashrate = P::parseNumber(*P::parseExpressionValue(hashrateInput(), 2, html, QString()));
+    const auto units = unitsOf(page);
+    const auto hashrate = P::parseNumber(page.inputValue(quotedInput(kHashrate)).value_or(QString()));
     if (hashrate && units) {
         const auto [value, unit] = hrMeasureNormalize(*units, *hashrate);
         stats.hashrate = value;
@@ -156,9 +155,9 @@ WhatsMinerStats WhatsMinerStats::fromHtml(const QString& html) {
         stats.hashrate = hashrate;
         stats.hashrateUnits = units;
     }
-    stats.power = P::parseInteger(withoutSeparators(*P::parseExpressionValue(powerInput(), 2, html, QString())));
-    stats.fans = _parseFanSpeed(html);
-    stats.chipTemp = _parseChipTempRange(html);
-    stats.uptime = _parseUptime(html);
+    stats.power = P::parseInteger(withoutSeparators(page.inputValue(looseInput(kPower)).value_or(QString())));
+    stats.fans = fansOf(page);
+    stats.chipTemp = chipTempOf(page);
+    stats.uptime = uptimeOf(page);
     return stats;
 }

@@ -11,6 +11,8 @@
 #include "toolkit_services/dto/miner/common/temp_range_dto.h"
 #include "toolkit_services/models/miners/base/hr_measure_enum.h"
 
+class HtmlPageScanner;
+
 // The readings of the device's status page (cgminer status table). Every
 // value the page does not give is absent; the fans are never an empty list.
 class WhatsMinerStats {
@@ -34,4 +36,9 @@ public:
 
 private:
     WhatsMinerStats() = default;
+
+    static std::optional<HrMeasureEnum> unitsOf(const HtmlPageScanner& page);
+    static std::optional<std::vector<FanDto>> fansOf(const HtmlPageScanner& page);
+    static std::optional<TempRangeDto> chipTempOf(const HtmlPageScanner& page);
+    static std::optional<std::chrono::seconds> uptimeOf(const HtmlPageScanner& page);
 };

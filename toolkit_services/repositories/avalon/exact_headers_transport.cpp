@@ -1,8 +1,8 @@
-#include "toolkit_services/repositories/avalon/preserve_header_case_dio_adapter.h"
+#include "toolkit_services/repositories/avalon/exact_headers_transport.h"
 
 #include <QList>
 
-QByteArray PreserveHeaderCaseDioAdapter::headerName(const QByteArray& name) {
+QByteArray ExactHeadersTransport::headerName(const QByteArray& name) {
     QList<QByteArray> parts = name.split('-');
     for (QByteArray& part : parts) {
         // Header names are ASCII tokens.
@@ -11,7 +11,7 @@ QByteArray PreserveHeaderCaseDioAdapter::headerName(const QByteArray& name) {
     return parts.join('-');
 }
 
-HttpRequest PreserveHeaderCaseDioAdapter::adapt(HttpRequest request) {
+HttpRequest ExactHeadersTransport::prepare(HttpRequest request) {
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     headers.reserve(request.headers.size());
     for (auto& [name, value] : request.headers) {
@@ -22,7 +22,7 @@ HttpRequest PreserveHeaderCaseDioAdapter::adapt(HttpRequest request) {
     return request;
 }
 
-QCoro::Task<HttpResponse> PreserveHeaderCaseDioAdapter::send(HttpRequest request,
+QCoro::Task<HttpResponse> ExactHeadersTransport::send(HttpRequest request,
                                                              std::shared_ptr<CancelSignal> cancel) const {
-    return _client.send(adapt(std::move(request)), std::move(cancel));
+    return _client.send(prepare(std::move(request)), std::move(cancel));
 }

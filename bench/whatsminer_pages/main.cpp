@@ -1,0 +1,87 @@
+// Time to read the device's pages when a hostile device pads them: many tag
+// starts holding a marker, then text without '>'. The scanner on 1 MiB pages
+// beside the backtracking expressions on small ones.
+// Usage: bench_whatsminer_pages [pageKiB=1024] [expressionKiB=16]
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "tests/support/whatsminer_page_expressions.h"
+#include "toolkit_services/dto/miner/whats_miner/whats_miner_pools.h"
+#include "toolkit_services/dto/miner/whats_miner/whats_miner_stats.h"
+#include "toolkit_services/dto/miner/whats_miner/whats_miner_stats_overview.h"
+#include "tools/device_simulator/family_whatsminer.h"
+
+namespace {
+
+using device_simulator::WhatsMinerFamily;
+
+// Tag starts up to a quarter of the size, then no '>' up to the size.
+QString hostile(const QString& start, qsizetype size) {
+    QString text;
+    while (text.size() < size / 4) text += start;
+    text += QString(size - text.size(), u'x');
+    return text + u'>';
+}
+
+double ms(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const qsizetype pageBytes = (argc > 1 ? std::atoi(argv[1]) : 1024) * qsizetype(1024);
+    const qsizetype expressionBytes = (argc > 2 ? std::atoi(argv[2]) : 16) * qsizetype(1024);
+
+    const auto config = WhatsMinerFamily::defaultConfig();
+    const QString status = QString::fromUtf8(WhatsMinerFamily::statusPage(config["status"]));
+    const QString overview = QString::fromUtf8(WhatsMinerFamily::overviewPage(
+        QString::fromStdString(config["model"].get<std::string>()),
+        QString::fromStdString(config["firmware"].get<std::string>()), false));
+    const QString pools = QString::fromUtf8(WhatsMinerFamily::poolsPage(config));
+    const std::vector<QString> starts = {
+        QStringLiteral("<input id=\"cbid.table.4.mhsav\" "), QStringLiteral("<input id=\"cbid.table.1.power\" "),
+        QStringLiteral("<input id=\"cbid.table.1.temp\"  value="), QStringLiteral("<th cbi-section-table-cell "),
+        QStringLiteral("<td"), QStringLiteral("name=\"cbid.pools.default.pool1url\" value="),
+        QStringLiteral("<input name=\"token\" "), QStringLiteral("<option id=\"cbid.pools.default.coin_type "),
+    };
+
+    std::printf("scanner, %lld KiB pages (status, overview and pools page read in full):\n",
+                static_cast<long long>(pageBytes / 1024));
+    for (const auto& start : starts) {
+        const QString prefix = hostile(start, pageBytes);
+        QElapsedTimer timer;
+        timer.start();
+        const auto stats = WhatsMinerStats::fromHtml(prefix + status);
+        const double statsMs = ms(timer);
+        timer.restart();
+        const auto shown = WhatsMinerStatsOverview::fromHtml(prefix + overview);
+        const double overviewMs = ms(timer);
+        timer.restart();
+        const auto read = WhatsMinerPools::fromHtml(prefix + pools);
+        const double poolsMs = ms(timer);
+        std::printf("  %-48s status %7.2f ms, overview %7.2f ms, pools %7.2f ms%s\n", start.toStdString().c_str(),
+                    statsMs, overviewMs, poolsMs, stats.power && shown.model && read ? "" : "  (values lost)");
+    }
+
+    std::printf("backtracking expressions, %lld and %lld KiB pages, each expression on the page of its shape:\n",
+                static_cast<long long>(expressionBytes / 2048), static_cast<long long>(expressionBytes / 1024));
+    for (const auto& e : test_support::pageExpressions()) {
+        for (const qsizetype size : {expressionBytes / 2, expressionBytes}) {
+            double worst = 0;
+            for (const auto& start : starts) {
+                const QString text = hostile(start, size) + status + overview + pools;
+                QElapsedTimer timer;
+                timer.start();
+                (void)test_support::firstMatch(e.expression, e.group, text);
+                worst = std::max(worst, ms(timer));
+            }
+            std::printf("  %-10s %5lld KiB: worst %10.2f ms\n", e.name, static_cast<long long>(size / 1024), worst);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,151 @@
+#include <QAbstractItemModelTester>
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "tests/support/widget_test_support.h"
+#include "tools/device_simulator/device_simulator.h"
+#include "toolkit/app/quorrel_toolkit_app.h"
+#include "toolkit/bloc/miner_list_settings_cubit.h"
+#include "toolkit/bloc/miners_cubit.h"
+#include "toolkit/bloc/network_ranges_cubit.h"
+#include "toolkit/bloc/settings_cubit.h"
+#include "toolkit/bloc/state_holders.h"
+#include "toolkit/screens/main/main_screen.h"
+#include "toolkit/screens/main/miners_empty_view.h"
+#include "toolkit/screens/main/miners_list.h"
+#include "toolkit/store/key_value_store.h"
+#include "toolkit/util/overlay_host.h"
+#include "toolkit/view/component/orderable_table/item_list_configuration_overlay.h"
+#include "toolkit/view/component/orderable_table/orderable_header_view.h"
+#include "toolkit_services/services/isolate_service/isolate_service.h"
+#include "toolkit_services/services/logging_service/logging_service.h"
+#include "toolkit_services/services/miners_service/miners_service.h"
+#include "toolkit_services/services/notification_service/notification_service.h"
+
+using namespace widget_test_support;
+using test_support::spinFor;
+using test_support::spinUntil;
+
+namespace {
+
+constexpr std::chrono::seconds kWait{60};
+
+// The whole window over simulated QuorrelOS devices on loopback, with a
+// refresh every second and a store in a temporary folder.
+class MainWindowDevicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(storeDir.isValid());
+        for (int i = 0; i < 3; ++i) devices.push_back(simulator.addDevice(QStringLiteral("quorrel")));
+        store = KeyValueStore::open(storeDir.path());
+        holders = std::make_shared<StateHolders>(store);
+        const auto defaults = AppSettings::defaults();
+        holders->settings()->saveSettings(
+            defaults.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
+                              defaults.minersService.copyWith(1.0, 5)));
+        for (const auto& device : devices) {
+            holders->networkRanges()->addNetwork(NetworkRange(device->ip(), QString(), true));
+        }
+        ASSERT_TRUE(spinUntil([&] { return holders->networkRanges()->state().ranges.size() == 3; }));
+        app = std::make_unique<QuorrelToolkitApp>(holders);
+        app->start();
+        window.reset(app->build());
+        ASSERT_TRUE(showWindow(window.get(), QSize(1280, 800)));
+        screen = app->mainScreen();
+    }
+
+    void TearDown() override {
+        app->dispose();
+        MinersService::resetForTesting();
+        window.reset();
+        app.reset();
+        NotificationService::resetForTesting();
+        IsolateService::dispose();
+        LoggingService::resetForTesting();
+    }
+
+    MinersTableModel* model() const { return screen->minersList()->model(); }
+    bool listed(int count) const { return model() != nullptr && model()->rowCount() == count; }
+    int rowOf(const QString& ip) const {
+        for (int row = 0; model() && row < model()->rowCount(); ++row) {
+            if (model()->data(model()->index(row, model()->columnOf(1))).toString() == ip) return row;
+        }
+        return -1;
+    }
+
+    QTemporaryDir storeDir;
+    device_simulator::DeviceSimulator simulator;
+    std::vector<std::shared_ptr<device_simulator::SimulatedDevice>> devices;
+    std::shared_ptr<KeyValueStore> store;
+    std::shared_ptr<StateHolders> holders;
+    std::unique_ptr<QuorrelToolkitApp> app;
+    std::unique_ptr<QWidget> window;
+    MainScreen* screen = nullptr;
+};
+
+TEST_F(MainWindowDevicesTest, DiscoveredMinersFillTheTableAndAReScanShowsTheCardFirst) {
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    QAbstractItemModelTester tester(model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<QString> ips;
+    for (int row = 0; row < 3; ++row) ips.push_back(model()->data(model()->index(row, 1)).toString());
+    EXPECT_TRUE(std::is_sorted(ips.begin(), ips.end(), [](const QString& a, const QString& b) {
+        return QHostAddress(a).toIPv4Address() < QHostAddress(b).toIPv4Address();
+    }));
+    // Discovery unlocks them with the default password, which the devices take.
+    auto* unlocked = screen->findChild<QLabel*>(QStringLiteral("unlockedCount"));
+    ASSERT_TRUE(spinUntil([&] { return unlocked->isVisible() && unlocked->text() == QStringLiteral("3"); }, kWait));
+    EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("lockedCount"))->isVisible());
+
+    click(screen->findChild<QToolButton*>(QStringLiteral("rescanButton")));
+    ASSERT_TRUE(spinUntil([&] { return model() == nullptr; }, kWait));
+    EXPECT_TRUE(screen->minersList()->emptyView()->showsCard());
+    EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("discoveryTitle"))->text(),
+              QStringLiteral("Discovering miners: "));
+    EXPECT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+}
+
+TEST_F(MainWindowDevicesTest, ARowTakesTheColourOfItsFailedRefreshes) {
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    const QString ip = devices[1]->ip();
+    auto colourOf = [&] {
+        const int row = rowOf(ip);
+        if (row < 0) return QRgb(0);
+        return model()->data(model()->index(row, 2), Qt::ForegroundRole).value<QColor>().rgba();
+    };
+    devices[1]->failStatistics(2);
+    ASSERT_TRUE(spinUntil([&] { return colourOf() == 0xFFF57F17; }, kWait));  // yellow 900
+    EXPECT_TRUE(spinUntil([&] { return colourOf() == 0xFF000000; }, kWait));  // black after a good refresh
+}
+
+TEST_F(MainWindowDevicesTest, AHiddenColumnIsStoredAndSurvivesAReScan) {
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    auto* table = screen->minersList()->table();
+    auto* header = table->header();
+    QTest::mouseMove(header->viewport(), sectionCenter(header, 3));
+    ASSERT_TRUE(spinUntil([&] { return header->gearReveal(3) >= 1.0; }));
+    click(header->viewport(), header->gearRect(3).center());
+    auto* overlay = visibleChild<ItemListConfigurationOverlay>(window.get(), QStringLiteral("configurationOverlay"));
+    ASSERT_NE(overlay, nullptr);
+    overlay->findChild<QCheckBox*>(QStringLiteral("configurationVisible3"))->click();  // "Uptime"
+    click(overlay, QPoint(4, 300));                                                    // beside the card
+    ASSERT_TRUE(spinUntil([&] { return OverlayHost::of(window.get())->layers().size() <= 1; }));
+    EXPECT_EQ(model()->columnCount(), 25);
+
+    click(screen->findChild<QToolButton*>(QStringLiteral("rescanButton")));
+    ASSERT_TRUE(spinUntil([&] { return model() == nullptr; }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    EXPECT_EQ(model()->columnCount(), 25);
+    EXPECT_EQ(model()->columnOf(3), -1);
+    const auto record = store->get(QStringLiteral("MinerListSettingsCubit"));
+    ASSERT_TRUE(record.has_value());
+    EXPECT_EQ((*record)["columnsConfiguration"][3]["isVisible"], false);
+}
+
+}  // namespace

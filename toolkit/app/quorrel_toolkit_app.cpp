@@ -1,0 +1,114 @@
+#include "toolkit/app/quorrel_toolkit_app.h"
+
+#include <QVBoxLayout>
+
+#include "toolkit/bloc/miner_list_settings_cubit.h"
+#include "toolkit/bloc/miners_cubit.h"
+#include "toolkit/bloc/network_ranges_cubit.h"
+#include "toolkit/bloc/settings_cubit.h"
+#include "toolkit/screens/main/main_screen.h"
+#include "toolkit/util/navigator.h"
+#include "toolkit/util/overlay_host.h"
+#include "toolkit/util/qt_file_dialogs.h"
+#include "toolkit_services/services/isolate_service/isolate_service.h"
+#include "toolkit_services/services/logging_service/logging_service.h"
+#include "toolkit_services/services/miner_discoverer/miner_discoverer.h"
+#include "toolkit_services/exceptions/error_text.h"
+#include "toolkit_services/services/logging_service/app_logger.h"
+#include "toolkit_services/services/miners_service/miners_service.h"
+#include "toolkit_services/services/miners_task_service/miners_task_service.h"
+#include "toolkit_services/services/notification_service/notification_service.h"
+#include "toolkit_services/util/detach.h"
+#include "toolkit_services/services/settings_service/settings_service.h"
+
+QuorrelToolkitApp::QuorrelToolkitApp(std::shared_ptr<StateHolders> holders)
+    : _holders(std::move(holders)), _fileDialogs(std::make_shared<QtFileDialogs>()) {}
+
+QuorrelToolkitApp::~QuorrelToolkitApp() { dispose(); }
+
+void QuorrelToolkitApp::start() {
+    // 1. The holders (created and restored on first use).
+    auto miners = _holders->miners();
+    auto networkRanges = _holders->networkRanges();
+    auto settings = _holders->settings();
+    networkRanges->setFileDialogs(_fileDialogs);
+
+    // 2-5. The services, in order.
+    auto* settingsService = SettingsService::initialize(settings->state().settings);
+    LoggingService::initialize(settingsService, false);
+    IsolateService::initialize();
+    _tasks = MinersTaskService::initialize(std::make_shared<MinerDiscoverer>(settingsService), settingsService);
+
+    // 6. Every map of known miners replaces the miners list.
+    std::weak_ptr<MinersCubit> weakMiners = miners;
+    auto minersService = MinersService::initialize([weakMiners](const MinersMap& known) {
+        if (auto holder = weakMiners.lock()) holder->setMinersList(known);
+    });
+
+    // 7. Every published ranges list goes to the miners service.
+    _networkRangesSubscription = networkRanges->listen(
+        [](const NetworkRangesCubitState& state) { handOverRanges(state.rangeValues()); });
+    // 8. The stored ranges, once, when there are any.
+    if (!networkRanges->state().ranges.empty()) handOverRanges(networkRanges->state().rangeValues());
+
+    // 9. Every published settings record is stored.
+    std::weak_ptr<SettingsCubit> weakSettings = settings;
+    _settingsSubscription = settingsService->settings().listen([weakSettings](const AppSettings& next) {
+        if (auto holder = weakSettings.lock()) holder->saveSettings(next);
+    });
+}
+
+void QuorrelToolkitApp::handOverRanges(std::vector<NetworkRange> ranges) {
+    auto service = MinersService::instance();
+    if (!service) return;
+    try {
+        service->setNetworkRanges(std::move(ranges));
+    } catch (...) {
+        // Refused (too many addresses, a range that cannot be expanded): the
+        // known miners stay; the operator is told why.
+        const QString reason = errorText(std::current_exception());
+        AppLogger(LoggerNamesEnum::exceptions).w(QStringLiteral("Network ranges not scanned: ") + reason);
+        NotificationService::instance().add(
+            std::make_shared<ErrorNotification>(QStringLiteral("Network ranges not scanned"), reason));
+    }
+}
+
+MainScreenActions QuorrelToolkitApp::mainScreenActions() {
+    MainScreenActions actions;
+    actions.unlockMiners = [](std::optional<QString> apiKey, std::optional<QString> password, bool skipUnlocked) {
+        if (auto service = MinersService::instance()) {
+            detach(service->unlockMiners(std::move(apiKey), std::move(password), skipUnlocked),
+                   QStringLiteral("Unlock"));
+        }
+    };
+    actions.rediscover = [] {
+        if (auto service = MinersService::instance()) {
+            detach(service->discoverMiners(true), QStringLiteral("Re-scan network"));
+        }
+    };
+    return actions;
+}
+
+QWidget* QuorrelToolkitApp::build() {
+    auto* window = new QWidget;
+    window->setObjectName(QStringLiteral("toolkitWindow"));
+    window->setWindowTitle(QStringLiteral("Toolkit"));
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* navigator = new Navigator;
+    layout->addWidget(navigator);
+    OverlayHost::attach(window);
+    _fileDialogs->setParent(window);
+    MainScreen::Holders holders{_holders->miners(), _holders->networkRanges(), _holders->minerListSettings()};
+    auto* home = new MainScreen(std::move(holders), _tasks, mainScreenActions());
+    navigator->push(home);
+    _window = window;
+    _navigator = navigator;
+    _mainScreen = home;
+    return window;
+}
+
+void QuorrelToolkitApp::dispose() {
+    _settingsSubscription.cancel();
+    _networkRangesSubscription.cancel();
+}

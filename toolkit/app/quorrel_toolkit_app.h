@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+#include "toolkit/bloc/state_holders.h"
+#include "toolkit/screens/main/main_screen_actions.h"
+#include "toolkit_services/util/stream_subscription.h"
+
+#include "toolkit/screens/main/main_screen.h"
+class MinersTaskService;
+#include "toolkit/util/navigator.h"
+class QtFileDialogs;
+
+// The window's application object. start() creates the services in their
+// order (settings from the settings holder, logging without console output,
+// the worker pool, the discoverer and the task service, the miners service
+// with the miners holder as its receiver), follows the ranges holder and the
+// settings service, and hands over the stored ranges once; build() makes the
+// top-level window "Toolkit" with the main window as its home page. The
+// services live until the process ends; dispose() ends the subscriptions.
+// Main thread only.
+class QuorrelToolkitApp {
+public:
+    explicit QuorrelToolkitApp(std::shared_ptr<StateHolders> holders);
+    ~QuorrelToolkitApp();
+    QuorrelToolkitApp(const QuorrelToolkitApp&) = delete;
+    QuorrelToolkitApp& operator=(const QuorrelToolkitApp&) = delete;
+
+    // The services and subscriptions (initState).
+    void start();
+    // The top-level window; the caller shows it.
+    QWidget* build();
+    void dispose();
+
+    const std::shared_ptr<StateHolders>& holders() const { return _holders; }
+    QWidget* window() const { return _window; }
+    Navigator* navigator() const { return _navigator; }
+    MainScreen* mainScreen() const { return _mainScreen; }
+    std::shared_ptr<QtFileDialogs> fileDialogs() const { return _fileDialogs; }
+
+    // What the main window's buttons reach (the miners service and the other screens).
+    MainScreenActions mainScreenActions();
+    // Hands a ranges list to the miners service; a refused list is reported
+    // in an error card and logged, and changes nothing.
+    static void handOverRanges(std::vector<NetworkRange> ranges);
+
+private:
+    std::shared_ptr<StateHolders> _holders;
+    std::shared_ptr<QtFileDialogs> _fileDialogs;
+    std::shared_ptr<MinersTaskService> _tasks;
+    StreamSubscription _networkRangesSubscription;
+    StreamSubscription _settingsSubscription;
+    QPointer<QWidget> _window;
+    QPointer<Navigator> _navigator;
+    QPointer<MainScreen> _mainScreen;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+#include <memory>
+
+#include "toolkit/screens/main/miners_list_description.h"
+#include "toolkit_services/util/stream_subscription.h"
+
+class MinerListSettingsCubit;
+class MinersCubit;
+class MinersEmptyView;
+class MinersTaskService;
+#include "toolkit/view/component/orderable_table/orderable_table.h"
+class QStackedLayout;
+struct MinersCubitState;
+
+// The miners of the main window: the empty view while the miners list is
+// empty, else the orderable table of the miners list's state (items and
+// comparator; a header click asks the miners list to sort). A table is built
+// anew whenever the list turns from empty to non-empty, with the column
+// holder's current list, so column edits made earlier in the session are
+// kept; every column change goes to the column holder. The horizontal scroll
+// position survives a new table. Object names: "minersList", the table
+// "minersTable".
+class MinersList : public QWidget {
+    Q_OBJECT
+public:
+    MinersList(std::shared_ptr<MinersCubit> miners, std::shared_ptr<MinerListSettingsCubit> uiSettingsCubit,
+               std::shared_ptr<MinersTaskService> tasks, QWidget* parent = nullptr);
+    ~MinersList() override;
+
+    OrderableTable* table() const { return _table; }
+    MinersTableModel* model() const { return _model; }
+    MinersEmptyView* emptyView() const { return _emptyView; }
+
+private:
+    void showState(const MinersCubitState& state);
+
+    std::shared_ptr<MinersCubit> _miners;
+    std::shared_ptr<MinerListSettingsCubit> _uiSettingsCubit;
+    QStackedLayout* _stack;
+    MinersEmptyView* _emptyView;
+    QPointer<OrderableTable> _table;
+    MinersTableModel* _model = nullptr;
+    int _horizontalScroll = 0;
+    StreamSubscription _subscription;
+};

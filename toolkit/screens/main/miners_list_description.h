@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QColor>
+
+#include <memory>
+#include <vector>
+
+#include "toolkit/view/component/orderable_table/orderable_table_model.h"
+#include "toolkit_services/models/miners/base/base_miner_comparators_mixin.h"
+
+class Miner;
+
+using MinerRow = std::shared_ptr<Miner>;
+using MinersTableModel = OrderableTableModel<MinerRow, MinerComparator>;
+
+// The 26 columns of the miners table; a column's position is its
+// configurationIndex: 0 "Lock state" (a lock icon), 1 "IP" (a tap opens
+// "http://" + the address in the browser), 2 to 25 the miner fields of the
+// same index. Text is in the miner's text colour; every column sorts by its
+// comparator pair.
+class MinersListDescription {
+public:
+    static const std::vector<MinersTableModel::Description>& descriptions();
+
+    // By consecutive failed refreshes: 0 black, 1 yellow 800, 2 yellow 900,
+    // 3 orange 800, 4 orange 900, 5 red 800, any other red 700.
+    static QColor getMinerTextColor(const Miner& miner);
+    // The web address a tap on the IP cell opens.
+    static QString minerWebAddress(const Miner& miner);
+};

@@ -1,0 +1,142 @@
+#include "tools/device_simulator/hostile_transport.h"
+
+#include <QSocketNotifier>
+#include <QSslSocket>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+
+#include "tools/device_simulator/sim_http_response.h"
+
+namespace device_simulator {
+
+namespace {
+
+// What a writer keeps queued on the socket at most.
+constexpr qint64 kQueued = 64 * 1024;
+
+const QByteArray kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
+
+// Keeps the socket's queue topped up with `next()` for as long as it lives.
+template <typename Next>
+void keepFull(QTcpSocket* socket, Next next) {
+    auto fill = [socket, next]() mutable {
+        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < kQueued) {
+            socket->write(next());
+        }
+    };
+    QObject::connect(socket, &QIODevice::bytesWritten, socket, fill);
+    fill();
+}
+
+// A TCP connection kept open on a second descriptor after its socket object
+// has gone, until the peer closes it or the keeper goes.
+class HeldConnection : public QObject {
+public:
+    HeldConnection(int fd, QObject* keeper) : QObject(keeper), _fd(fd), _notifier(fd, QSocketNotifier::Read, this) {
+        connect(&_notifier, &QSocketNotifier::activated, this, &HeldConnection::drain);
+    }
+    ~HeldConnection() override { release(); }
+
+private:
+    void drain() {
+        char buffer[4096];
+        const auto n = ::recv(_fd, buffer, sizeof buffer, MSG_DONTWAIT);
+        if (n > 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))) return;
+        release();
+        deleteLater();
+    }
+    void release() {
+        _notifier.setEnabled(false);
+        if (_fd >= 0) ::close(_fd);
+        _fd = -1;
+    }
+
+    int _fd;
+    QSocketNotifier _notifier;
+};
+
+}  // namespace
+
+void HostileTransport::interimFlood(QTcpSocket* socket, int intervalMs) {
+    if (intervalMs <= 0) {
+        keepFull(socket, [] { return kContinue.repeated(64); });
+        return;
+    }
+    auto* timer = new QTimer(socket);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket] {
+        if (socket->bytesToWrite() < kQueued) socket->write(kContinue);
+    });
+    timer->start(intervalMs);
+}
+
+void HostileTransport::flood(QTcpSocket* socket, QByteArray head, int intervalMs) {
+    socket->write(head);
+    const QByteArray filler(16 * 1024, 'x');
+    if (intervalMs <= 0) {
+        keepFull(socket, [filler] { return filler; });
+        return;
+    }
+    auto* timer = new QTimer(socket);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, filler] {
+        if (socket->bytesToWrite() < kQueued) socket->write(filler);
+    });
+    timer->start(intervalMs);
+}
+
+void HostileTransport::trickle(QTcpSocket* socket, QByteArray data, int intervalMs) {
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    auto* timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, timer, data, sent] {
+        if (*sent >= data.size()) {
+            timer->stop();
+            socket->disconnectFromHost();
+            return;
+        }
+        socket->write(data.constData() + *sent, 1);
+        socket->flush();
+        ++*sent;
+    });
+    timer->start(std::max(intervalMs, 0));
+}
+
+void HostileTransport::resetAfter(QTcpSocket* socket, QByteArray data) {
+    auto reset = [socket] {
+        if (socket->bytesToWrite() > 0) return;
+        const linger abortive{1, 0};
+        ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        socket->abort();
+    };
+    socket->write(data);
+    socket->flush();
+    QObject::connect(socket, &QIODevice::bytesWritten, socket, reset);
+    QTimer::singleShot(0, socket, reset);
+}
+
+void HostileTransport::closeAfter(QTcpSocket* socket, QByteArray data, QObject* keeper) {
+    socket->write(data);
+    if (qobject_cast<QSslSocket*>(socket)) {
+        const int held = ::dup(static_cast<int>(socket->socketDescriptor()));
+        if (held >= 0) new HeldConnection(held, keeper);
+    }
+    socket->disconnectFromHost();
+}
+
+QByteArray HostileTransport::closeDelimited(const SimHttpResponse& response) {
+    QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + ' ' +
+                     (response.reason.isEmpty() ? SimHttpResponse::standardReason(response.status) : response.reason) +
+                     "\r\n";
+    for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
+    out += "Connection: close\r\n\r\n";
+    out += response.body;
+    return out;
+}
+
+}  // namespace device_simulator

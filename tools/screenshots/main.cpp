@@ -1,0 +1,171 @@
+// Starts the window offscreen against simulated devices of every family,
+// drives it to each screen and writes one PNG per screen, named after the
+// screen's objectName:  screenshots --out DIR
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
+
+#include "tools/device_simulator/device_simulator.h"
+#include "tools/screenshots/screen_driver.h"
+#include "toolkit/app/app_theme.h"
+#include "toolkit/app/quorrel_toolkit_app.h"
+#include "toolkit/bloc/miners_cubit.h"
+#include "toolkit/bloc/network_ranges_cubit.h"
+#include "toolkit/bloc/settings_cubit.h"
+#include "toolkit/bloc/state_holders.h"
+#include "toolkit/screens/logs/logs_screen.h"
+#include "toolkit/screens/main/main_screen.h"
+#include "toolkit/screens/main/miners_empty_view.h"
+#include "toolkit/screens/main/miners_list.h"
+#include "toolkit/screens/task_history/task_history_screen.h"
+#include "toolkit/store/key_value_store.h"
+#include "toolkit/util/navigator.h"
+#include "toolkit/util/overlay_host.h"
+#include "toolkit/view/component/orderable_table/orderable_table.h"
+#include "toolkit/view/dialog/dialog_none_unlocked.h"
+#include "toolkit/view/dialog/dialog_unlock.h"
+#include "toolkit_services/services/miners_service/miners_service.h"
+#include "toolkit_services/services/miners_task_service/miners_task_service.h"
+#include "toolkit_services/services/notification_service/notification_service.h"
+#include "toolkit_services/util/detach.h"
+
+namespace {
+
+AppSettings toolSettings() {
+    const AppSettings defaults = AppSettings::defaults();
+    UnlockSettings unlock = defaults.unlock.value_or(UnlockSettings::defaults()).copyWith(false, false);
+    auto logging = defaults.logging.copyWith(std::nullopt, std::nullopt, std::nullopt, LogLevel::trace);
+    auto service = defaults.minersService.copyWith(5.0, 3);
+    return defaults.copyWith(std::nullopt, unlock, std::nullopt, std::nullopt, service, logging);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir home;
+    qputenv("XDG_DATA_HOME", home.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", home.filePath(QStringLiteral("cache")).toLocal8Bit());
+    QApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.addOption({QStringLiteral("out"), QStringLiteral("Folder of the PNG files."), QStringLiteral("DIR")});
+    parser.addHelpOption();
+    parser.process(app);
+    if (!parser.isSet(QStringLiteral("out"))) {
+        std::fputs("usage: screenshots --out DIR\n", stderr);
+        return 2;
+    }
+    QDir out(parser.value(QStringLiteral("out")));
+    if (!out.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(out.path()));
+        return 2;
+    }
+    ScreenDriver driver(out);
+    AppTheme::apply(app);
+
+    device_simulator::DeviceSimulator simulator;
+    std::vector<QString> ips;
+    for (const QString& family : {QStringLiteral("quorrel"), QStringLiteral("antminer"), QStringLiteral("avalon"),
+                                 QStringLiteral("whatsminer"), QStringLiteral("cgminer")}) {
+        for (int i = 0; i < 2; ++i) {
+            try {
+                ips.push_back(simulator.addDevice(family)->ip());
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "no %s device: %s\n", qPrintable(family), e.what());
+            }
+        }
+    }
+
+    auto store = KeyValueStore::open(home.filePath(QStringLiteral("store")));
+    KeyValueStore::setInstance(store);
+    auto holders = std::make_shared<StateHolders>(store);
+    holders->settings()->saveSettings(toolSettings());
+    for (const auto& ip : ips) holders->networkRanges()->addNetwork(NetworkRange(ip, QString(), true));
+    ScreenDriver::waitFor([&] { return holders->networkRanges()->state().ranges.size() == ips.size(); });
+
+    QuorrelToolkitApp toolkit(holders);
+    toolkit.start();
+    std::unique_ptr<QWidget> window(toolkit.build());
+    window->resize(1280, 800);
+    window->show();
+    auto* main = toolkit.mainScreen();
+    auto* navigator = toolkit.navigator();
+
+    // The discovery card while the first discovery runs, then the table.
+    ScreenDriver::waitFor([&] { return main->minersList()->emptyView()->showsCard(); }, std::chrono::seconds(5));
+    driver.save(window.get(), QStringLiteral("minersEmptyView"));
+    const bool found = ScreenDriver::waitFor([&] {
+        auto* model = main->minersList()->model();
+        return model != nullptr && model->rowCount() >= static_cast<int>(ips.size());
+    });
+    if (!found) std::fprintf(stderr, "not every device was found\n");
+    ScreenDriver::settle(std::chrono::milliseconds(1500));
+    driver.save(window.get(), QStringLiteral("mainScreen"));
+
+    // The column overlay.
+    if (auto* table = main->minersList()->table()) {
+        table->displayConfigurationDialog();
+        ScreenDriver::settle();
+        driver.save(window.get(), QStringLiteral("configurationOverlay"));
+        if (auto* overlay = table->configurationOverlay()) OverlayHost::of(window.get())->remove(overlay);
+    }
+
+    // The drawer.
+    main->openDrawer();
+    ScreenDriver::settle();
+    driver.save(window.get(), QStringLiteral("drawerMenu"));
+    for (auto* layer : OverlayHost::of(window.get())->layers()) {
+        if (layer->objectName() == QLatin1String("drawerMenu")) OverlayHost::of(window.get())->remove(layer);
+    }
+
+    // The two dialogs of the main window.
+    detach(main->unlock(), QStringLiteral("unlock dialog"));
+    ScreenDriver::waitFor([] { return qobject_cast<UnlockDialog*>(QApplication::activeModalWidget()); },
+                          std::chrono::seconds(5));
+    ScreenDriver::settle();
+    if (auto* dialog = qobject_cast<UnlockDialog*>(QApplication::activeModalWidget())) {
+        driver.save(dialog);
+        dialog->reject();
+    }
+    detach(dialogNoneUnlocked(main), QStringLiteral("none unlocked dialog"));
+    ScreenDriver::waitFor([] { return qobject_cast<NoneUnlockedDialog*>(QApplication::activeModalWidget()); },
+                          std::chrono::seconds(5));
+    ScreenDriver::settle();
+    if (auto* dialog = qobject_cast<NoneUnlockedDialog*>(QApplication::activeModalWidget())) {
+        driver.save(dialog);
+        dialog->accept();
+    }
+
+    // An unlock with a wrong password: notification cards, then the history.
+    if (auto service = MinersService::instance()) {
+        detach(service->unlockMiners(std::nullopt, QStringLiteral("wrong"), false), QStringLiteral("unlock"));
+    }
+    NotificationService::instance().add(std::make_shared<SuccessNotification>(
+        QStringLiteral("Task successfully completed"), QStringLiteral("Reboot task where completed")));
+    NotificationService::instance().add(
+        std::make_shared<WarningNotification>(std::nullopt, QStringLiteral("A warning without a title")));
+    NotificationService::instance().add(std::make_shared<ErrorNotification>(
+        QStringLiteral("Task completed with errors"), QStringLiteral("Errors: 2\nError rate: 100%")));
+    ScreenDriver::settle(std::chrono::milliseconds(400));
+    driver.save(window.get(), QStringLiteral("notificationLayer"));
+    auto tasks = MinersTaskService::instance();
+    ScreenDriver::waitFor([&] { return tasks && !tasks->taskHistory().empty(); }, std::chrono::seconds(30));
+    navigator->push(new TaskHistoryScreen(tasks));
+    ScreenDriver::settle();
+    driver.save(window.get(), QStringLiteral("taskHistoryScreen"));
+    navigator->pop();
+
+    navigator->push(new LogsScreen);
+    ScreenDriver::settle();
+    driver.save(window.get(), QStringLiteral("logsScreen"));
+    navigator->pop();
+
+    toolkit.dispose();
+    std::printf("%d screens written to %s\n", driver.saved(), qPrintable(out.absolutePath()));
+    return driver.saved() > 0 ? 0 : 1;
+}
