@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -29,6 +30,8 @@
 #include "toolkit_services/services/notification_service/notification_service.h"
 #include "toolkit_services/services/settings_service/settings_service.h"
 #include "tools/device_simulator/device_simulator.h"
+
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace page_test {
 

@@ -9,11 +9,14 @@
 #include "toolkit/app/app_colors.h"
 #include "toolkit/app/app_theme.h"
 #include "toolkit/util/app_icons.h"
+#include "toolkit/util/navigator.h"
+#include "toolkit/view/install_firmware/install_firmware_logs_screen.h"
 #include "toolkit/view/component/flow_layout.h"
 #include "toolkit_services/exceptions/error_text.h"
 #include "toolkit_services/exceptions/task_skip_exception.h"
 #include "toolkit_services/extensions/date_time_extensions.h"
 #include "toolkit_services/models/tasks/base/miners_task/miners_task_base.h"
+#include "toolkit_services/models/tasks/implementations/install_firmware_task/install_firmware_task.h"
 #include "toolkit_services/services/miners_task_service/miners_task_service.h"
 
 namespace {
@@ -126,7 +129,21 @@ TaskHistoryEntry::TaskHistoryEntry(std::shared_ptr<NotifiableTaskBase> task, std
 
     auto* buttons = new QVBoxLayout;
     buttons->setAlignment(Qt::AlignTop);
-    // Install tasks also get a "Task logs" button here once their logs page exists.
+    if (auto install = std::dynamic_pointer_cast<InstallFirmwareTask>(_task)) {
+        auto* logs = new QToolButton;
+        logs->setObjectName(QStringLiteral("historyTaskLogs"));
+        logs->setAutoRaise(true);
+        logs->setIcon(AppIcons::icon(QStringLiteral("list"), AppColors::of(AppColors::grey)));
+        logs->setIconSize(QSize(24, 24));
+        logs->setToolTip(QStringLiteral("Task logs"));
+        std::weak_ptr<InstallFirmwareTask> weakInstall = install;
+        connect(logs, &QToolButton::clicked, this, [this, weakInstall] {
+            auto task = weakInstall.lock();
+            auto* navigator = Navigator::of(this);
+            if (task && navigator) navigator->push(new InstallFirmwareLogsScreen(task));
+        });
+        buttons->addWidget(logs);
+    }
     auto* remove = new QToolButton;
     remove->setObjectName(QStringLiteral("historyRemove"));
     remove->setAutoRaise(true);

@@ -13,7 +13,7 @@ class MinersTaskService;
 // "historyTaskName", "historyIterations", "historySuccess", "historyErrors",
 // "historyCreated", "historyStarted", "historyCompleted", "historyStartDelay",
 // "historyDuration", "historyErrorHeading", "historyErrorLines",
-// "historyRemove".
+// "historyTaskLogs" (install tasks only: opens their logs page), "historyRemove".
 class TaskHistoryEntry : public QWidget {
     Q_OBJECT
 public:
