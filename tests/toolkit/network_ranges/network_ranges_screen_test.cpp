@@ -244,7 +244,12 @@ TEST_F(NetworkRangesScreenTest, DeleteRangeInThePanelAsksFirst) {
     find<QPushButton>(QStringLiteral("editRangeDelete"))->click();
     ASSERT_NE(question(), nullptr);
     EXPECT_EQ(question()->message(), "Are you sure you want to delete selected range?");
-    click(question(), QPoint(2, 2));
+    // The question lies above the panel: what is under the pointer there is the question's backdrop.
+    auto* panelFrame = panel()->findChild<QWidget*>(QStringLiteral("editNetworkRangePanel"));
+    ASSERT_TRUE(spinUntil([&] { return panelFrame->geometry().right() <= window->width(); }));
+    const QPoint overPanel = panelFrame->mapTo(window.get(), QPoint(20, 300));
+    EXPECT_EQ(window->childAt(overPanel), question());
+    click(question(), question()->mapFrom(window.get(), overPanel));  // beside the question: no answer
     ASSERT_TRUE(spinUntil([&] { return question() == nullptr; }));
     EXPECT_NE(panel(), nullptr);
     find<QPushButton>(QStringLiteral("editRangeDelete"))->click();

@@ -307,7 +307,7 @@ TEST_F(SettingsScreenTest, ShowsTheVersionTheBuildDateAndLaysGroupsOutByWidth) {
     auto* tabs = find<QTabWidget>(QStringLiteral("settingsTabs"));
     ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->tabText(0), "Miners");
-    EXPECT_EQ(tabs->tabText(1), "Notifications & Logging");
+    EXPECT_EQ(tabs->tabText(1).replace("&&", "&"), "Notifications & Logging");  // as shown
     EXPECT_EQ(tabs->tabText(2), "Advanced");
     auto groupsSideBySide = [&] {
         for (auto* g : window->findChildren<SettingsGroups*>()) {

@@ -32,6 +32,7 @@ QString cellText(const Miner& miner, MinerFieldEnum field) {
 QPushButton* footerButton(const QString& text, const QString& icon, const QString& name, QWidget* parent) {
     auto* button = new QPushButton(AppIcons::icon(icon, AppColors::of(AppColors::blueGrey800)), text, parent);
     button->setObjectName(name);
+    button->setMinimumHeight(30);
     return button;
 }
 
@@ -77,6 +78,8 @@ ConfigureMinersExportHelper::~ConfigureMinersExportHelper() {
     targetPath.close();
 }
 
+ItemListConfigurationOverlay* ConfigureMinersExportHelper::overlayEntry() const { return _overlayEntry; }
+
 void ConfigureMinersExportHelper::show() {
     if (_closed || _overlayEntry) return;
     auto* host = _context ? OverlayHost::attach(_context->window()) : nullptr;
@@ -118,6 +121,7 @@ QWidget* ConfigureMinersExportHelper::buildFooter() {
     layout->setSpacing(0);
 
     auto* selection = new QHBoxLayout;
+    selection->setSpacing(8);
     auto* selectAll = footerButton(QStringLiteral("Select all"), QStringLiteral("check_box"),
                                    QStringLiteral("exportSelectAll"), footer);
     auto* unselectAll = footerButton(QStringLiteral("Unselect all"), QStringLiteral("check_box_outline_blank"),
@@ -136,6 +140,7 @@ QWidget* ConfigureMinersExportHelper::buildFooter() {
     layout->addSpacing(16);
 
     auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
     auto* selectFile = footerButton(QStringLiteral("Select file"), QStringLiteral("file_open"),
                                     QStringLiteral("exportSelectFile"), footer);
     auto* exportButton = footerButton(QStringLiteral("Export"), QStringLiteral("output"), QStringLiteral("exportButton"),

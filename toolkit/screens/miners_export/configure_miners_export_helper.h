@@ -46,7 +46,7 @@ public:
 
     const std::shared_ptr<ItemConfigurationsSubject> fieldSettings;
     StreamSubject<std::optional<QString>> targetPath;
-    ItemListConfigurationOverlay* overlayEntry() const { return _overlayEntry; }
+    ItemListConfigurationOverlay* overlayEntry() const;
 
     // Shows the chooser over the window; with no miners does nothing.
     void show();

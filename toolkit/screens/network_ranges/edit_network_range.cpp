@@ -59,8 +59,10 @@ EditNetworkRange::EditNetworkRange(std::shared_ptr<NetworkRangesCubit> cubit, Ne
     _panel = new QFrame(this);
     _panel->setObjectName(QStringLiteral("editNetworkRangePanel"));
     _panel->setAttribute(Qt::WA_NoMousePropagation);
-    _panel->setAttribute(Qt::WA_StyledBackground);
-    _panel->setStyleSheet(QStringLiteral("#editNetworkRangePanel { background: white; }"));
+    _panel->setAutoFillBackground(true);
+    QPalette palette = _panel->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    _panel->setPalette(palette);
     auto* layout = new QVBoxLayout(_panel);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(8);

@@ -73,7 +73,7 @@ SettingsScreen::SettingsScreen(SettingsService* settingsService, std::shared_ptr
     _tabController->addTab(scrollable(new MinersSettingsTab(_minersController)), QStringLiteral("Miners"));
     _tabController->addTab(scrollable(new NotificationsSettingsTab(_notificationsController, _loggingController,
                                                                    std::move(fileDialogs))),
-                           QStringLiteral("Notifications & Logging"));
+                           QStringLiteral("Notifications && Logging"));  // "&&" shows one "&"
     _tabController->addTab(scrollable(new AdvancedTab(_advancedController)), QStringLiteral("Advanced"));
     layout->addWidget(_tabController, 1);
 

@@ -39,6 +39,7 @@ AdvancedTab::AdvancedTab(std::shared_ptr<AdvancedTabController> controller, QWid
     layout->addWidget(SettingsText::line(QStringLiteral("Your best backup plan is to reset app settings to defaults.")));
 
     auto* groups = new SettingsGroups(this);
+    groups->layout()->setContentsMargins(0, 16, 0, 16);
     groups->addGroup(group(QStringLiteral("Thread count"),
                            {QStringLiteral("App performing api calls using background threads to avoid blocking UI "
                                            "updates."),
