@@ -81,7 +81,8 @@ TEST_F(NetworkRangesHandOverPageTest, SortingTheRangesTableHandsNothingOver) {
     int handedOver = 0;
     NetworkRangesHandOver handOver([&](std::vector<NetworkRange>) { return ++handedOver > 0; });
     handOver.handOver(cubit->state().rangeValues());
-    auto subscription = cubit->listen([&](const NetworkRangesCubitState& state) { handOver.onRanges(state.rangeValues()); });
+    auto subscription =
+        cubit->listen([&](const NetworkRangesCubitState& state) { handOver.onRanges(state.rangeValues()); });
     auto* header = table()->header();
     for (int description : {1, 1, 3, 0}) {
         click(header->viewport(), widget_test_support::sectionCenter(header, model()->columnOf(description)));

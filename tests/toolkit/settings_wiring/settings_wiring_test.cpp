@@ -82,7 +82,9 @@ protected:
         return model != nullptr && model->rowCount() == count;
     }
     template <typename T = QWidget>
-    T* find(const QString& name) const { return visibleChild<T>(window.get(), name); }
+    T* find(const QString& name) const {
+        return visibleChild<T>(window.get(), name);
+    }
     void openDrawerEntry(const QString& name) {
         screen->openDrawer();
         auto* entry = find<QPushButton>(name);
@@ -146,11 +148,13 @@ TEST_F(SettingsWiringTest, TheDrawerOpensTheSettingsPageWhoseSaveIsStoredAndTheE
     ASSERT_NE(chooser, nullptr);
     EXPECT_EQ(chooser->shown().size(), 26u);
     find<QPushButton>(QStringLiteral("configurationClose"))->click();
-    ASSERT_TRUE(spinUntil([&] { return find<ItemListConfigurationOverlay>(QStringLiteral("configurationOverlay")) == nullptr; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return find<ItemListConfigurationOverlay>(QStringLiteral("configurationOverlay")) == nullptr; }));
 
     openDrawerEntry(QStringLiteral("drawerSettings"));
     ASSERT_TRUE(spinUntil([&] { return find<SettingsScreen>(QStringLiteral("settingsScreen")) != nullptr; }));
-    auto* threads = find<SettingsScreen>(QStringLiteral("settingsScreen"))->findChild<QLineEdit*>(QStringLiteral("threadCount"));
+    auto* threads =
+        find<SettingsScreen>(QStringLiteral("settingsScreen"))->findChild<QLineEdit*>(QStringLiteral("threadCount"));
     ASSERT_NE(threads, nullptr);
     threads->setText(QStringLiteral("3"));
     find<QPushButton>(QStringLiteral("saveSettings"))->click();
@@ -158,7 +162,8 @@ TEST_F(SettingsWiringTest, TheDrawerOpensTheSettingsPageWhoseSaveIsStoredAndTheE
     EXPECT_EQ(SettingsService::instance()->currentSettings().isolates.isolatesNumber, 3);
     // The settings holder stored the saved record.
     ASSERT_TRUE(spinUntil([&] {
-        const auto frames = store_file::parse(store_file::readFile(KeyValueStore::filesIn(storeDir.path()).data.toStdString()));
+        const auto frames =
+            store_file::parse(store_file::readFile(KeyValueStore::filesIn(storeDir.path()).data.toStdString()));
         const auto record = store_file::lastRecord(frames, "SettingsCubit");
         return record.is_object() && record["settings"]["isolates"]["isolatesNumber"] == 3;
     }));

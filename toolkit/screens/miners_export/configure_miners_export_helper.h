@@ -54,8 +54,7 @@ public:
     void close();
 
     // The file's text for the miners and the field list.
-    static QByteArray exportText(const std::vector<std::shared_ptr<Miner>>& miners,
-                                 const ItemConfigurations& fields);
+    static QByteArray exportText(const std::vector<std::shared_ptr<Miner>>& miners, const ItemConfigurations& fields);
     // "IP" ... "Hotel Fee Percent", in field order.
     static QStringList fieldNames();
 

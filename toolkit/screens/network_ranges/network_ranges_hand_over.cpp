@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-
 namespace {
 
 std::vector<std::string> discoveryKeys(const std::vector<NetworkRange>& ranges) {

@@ -45,9 +45,9 @@ NetworkRangesScreen::NetworkRangesScreen(std::shared_ptr<NetworkRangesCubit> net
     _table = new OrderableTable(_model, std::nullopt, {}, body);
     _table->setObjectName(QStringLiteral("networkRangesTable"));
     _table->setShowGrid(false);
-    _table->setColumnWidthRules(QHeaderView::Stretch, {{0, QHeaderView::ResizeToContents},
-                                                       {1, QHeaderView::ResizeToContents},
-                                                       {2, QHeaderView::ResizeToContents}});
+    _table->setColumnWidthRules(
+        QHeaderView::Stretch,
+        {{0, QHeaderView::ResizeToContents}, {1, QHeaderView::ResizeToContents}, {2, QHeaderView::ResizeToContents}});
     layout->addWidget(_table, 1);
     _table->viewport()->setMouseTracking(true);
     _table->viewport()->installEventFilter(this);
@@ -172,9 +172,10 @@ void NetworkRangesScreen::onRangeEdit(const NetworkRangePtr& range) {
     if (_editPanel) return;
     selectedRange.add(range);
     QPointer<NetworkRangesScreen> self(this);
-    auto* panel = new EditNetworkRange(_cubit, range, [self](const NetworkRangePtr& old, const NetworkRangePtr& edited) {
-        if (self) self->onRangeEdited(old, edited);
-    });
+    auto* panel =
+        new EditNetworkRange(_cubit, range, [self](const NetworkRangePtr& old, const NetworkRangePtr& edited) {
+            if (self) self->onRangeEdited(old, edited);
+        });
     connect(panel, &EditNetworkRange::closed, this, [this, panel] {
         if (_editPanel == panel) _editPanel = nullptr;
         if (!selectedRange.isClosed()) selectedRange.add(std::nullopt);
