@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -44,28 +45,41 @@ int main(int argc, char** argv) {
         QString::fromStdString(config["firmware"].get<std::string>()), false));
     const QString pools = QString::fromUtf8(WhatsMinerFamily::poolsPage(config));
     const std::vector<QString> starts = {
-        QStringLiteral("<input id=\"cbid.table.4.mhsav\" "), QStringLiteral("<input id=\"cbid.table.1.power\" "),
+        QStringLiteral("<input id=\"cbid.table.4.mhsav\" "), QStringLiteral("<input id=\"cbid.table.4.mhsav\" value=\"1\" "),
+        QStringLiteral("<input id=\"cbid.table.1.power\" "),
         QStringLiteral("<input id=\"cbid.table.1.temp\"  value="), QStringLiteral("<th cbi-section-table-cell "),
         QStringLiteral("<td"), QStringLiteral("name=\"cbid.pools.default.pool1url\" value="),
         QStringLiteral("<input name=\"token\" "), QStringLiteral("<option id=\"cbid.pools.default.coin_type "),
     };
 
-    std::printf("scanner, %lld KiB pages (status, overview and pools page read in full):\n",
+    // Warm-up: the first large allocations of the process are slower.
+    (void)WhatsMinerStats::fromHtml(hostile(starts.front(), pageBytes) + status);
+
+    std::printf("scanner, %lld KiB pages (status, overview and pools page read in full, best of 5):\n",
                 static_cast<long long>(pageBytes / 1024));
     for (const auto& start : starts) {
         const QString prefix = hostile(start, pageBytes);
-        QElapsedTimer timer;
-        timer.start();
-        const auto stats = WhatsMinerStats::fromHtml(prefix + status);
-        const double statsMs = ms(timer);
-        timer.restart();
-        const auto shown = WhatsMinerStatsOverview::fromHtml(prefix + overview);
-        const double overviewMs = ms(timer);
-        timer.restart();
-        const auto read = WhatsMinerPools::fromHtml(prefix + pools);
-        const double poolsMs = ms(timer);
+        const QString statusPage = prefix + status;
+        const QString overviewPage = prefix + overview;
+        const QString poolsPage = prefix + pools;
+        // The best of a few runs: the machine may be busy with other work.
+        double statsMs = 1e9, overviewMs = 1e9, poolsMs = 1e9;
+        bool complete = true;
+        for (int round = 0; round < 5; ++round) {
+            QElapsedTimer timer;
+            timer.start();
+            const auto stats = WhatsMinerStats::fromHtml(statusPage);
+            statsMs = std::min(statsMs, ms(timer));
+            timer.restart();
+            const auto shown = WhatsMinerStatsOverview::fromHtml(overviewPage);
+            overviewMs = std::min(overviewMs, ms(timer));
+            timer.restart();
+            const auto read = WhatsMinerPools::fromHtml(poolsPage);
+            poolsMs = std::min(poolsMs, ms(timer));
+            complete = stats.power && shown.model && read;
+        }
         std::printf("  %-48s status %7.2f ms, overview %7.2f ms, pools %7.2f ms%s\n", start.toStdString().c_str(),
-                    statsMs, overviewMs, poolsMs, stats.power && shown.model && read ? "" : "  (values lost)");
+                    statsMs, overviewMs, poolsMs, complete ? "" : "  (values lost)");
     }
 
     std::printf("backtracking expressions, %lld and %lld KiB pages, each expression on the page of its shape:\n",

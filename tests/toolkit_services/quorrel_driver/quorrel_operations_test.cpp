@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <tuple>
+
 #include "toolkit_services/repositories/quorrel/quorrel_api_exception.h"
 
 namespace quorrel_test {
@@ -177,6 +179,20 @@ TEST_F(QuorrelDriverTest, ApiExceptionMessageRules) {
         } catch (...) {
             ADD_FAILURE() << "not a QuorrelApiException";
         }
+    }
+
+    // A long body is quoted in part only, in the message and in the inner error.
+    for (const auto& [contentType, body, shown] : std::vector<std::tuple<QByteArray, QByteArray, QString>>{
+             {"text/plain", QByteArray(100000, 'x'), "[500]: " + QString(1024, u'x') + "..."},
+             {"application/json", "{\"err\":\"" + QByteArray(100000, 'e') + "\"}", QString(1024, u'e') + "..."}}) {
+        SCOPED_TRACE(contentType.constData());
+        auto rule = fault(FaultRule::errorStatus, "POST", "/api/v1/system/reboot");
+        rule.contentType = contentType;
+        rule.body = body;
+        device->setFaults({rule});
+        const auto failure = failureOf(miner->reboot());
+        EXPECT_EQ(errorText(failure), shown);
+        EXPECT_LE(innerText(failure).size(), 1100);
     }
 
     // A 200 that does not fit the record, and a refused connection.

@@ -10,6 +10,7 @@
 #include "toolkit_services/dto/miner/whats_miner/whats_miner_pools.h"
 #include "toolkit_services/dto/miner/whats_miner/whats_miner_stats.h"
 #include "toolkit_services/dto/miner/whats_miner/whats_miner_stats_overview.h"
+#include "toolkit_services/repositories/whats_miner/whats_miner_api_exception.h"
 #include "toolkit_services/repositories/whats_miner/whats_miner_repository.h"
 #include "tools/device_simulator/family_whatsminer.h"
 
@@ -199,6 +200,16 @@ TEST(WhatsMinerPoolForm, ThirteenFieldsInOrderEncodedAsUriComponents) {
               "&cbid.pools.default.pool3url=&cbid.pools.default.pool3user=&cbid.pools.default.pool3pw=");
     EXPECT_THROW(WhatsMinerRepository::poolForm(pools.copyWith({pools.pools[0], pools.pools[1]})),
                  std::invalid_argument);
+}
+
+TEST(WhatsMinerApiMessages, ALongPageIsQuotedInPartOnly) {
+    HttpResponse refused;
+    refused.statusCode = 403;
+    refused.body = QByteArray(100000, 'p');
+    const auto error = WhatsMinerApiException::fromResponse(refused);
+    EXPECT_EQ(error.message(), "Unauthorized - [403]: " + QString(1024, u'p') + "...");
+    refused.body = "short page";
+    EXPECT_EQ(WhatsMinerApiException::fromResponse(refused).message(), "Unauthorized - [403]: short page");
 }
 
 TEST(HtmlParsingHelper, FirstMatchOrFallback) {

@@ -34,12 +34,13 @@ QuorrelApiException::QuorrelApiException(QString message, std::exception_ptr inn
 QuorrelApiException QuorrelApiException::fromResponse(const HttpResponse& response) {
     // The body as the client would hand it over: decoded JSON for a JSON reply, else text.
     const std::optional<ordered_json> json = decodedBody(response);
-    const QString body = json ? jsonText(*json) : response.text();
+    const QString body = ApiException::bodyExcerpt(json ? jsonText(*json) : response.text());
     if (json && json->is_object() && response.header("content-type") == "application/json") {
         auto err = json->find("err");
         if (err != json->end() && !err->is_null()) {
-            return QuorrelApiException(HttpApiError::unauthorizedPrefix(response.statusCode) + jsonText(*err),
-                                       HttpApiError::plainError(body));
+            return QuorrelApiException(
+                HttpApiError::unauthorizedPrefix(response.statusCode) + ApiException::bodyExcerpt(jsonText(*err)),
+                HttpApiError::plainError(body));
         }
     }
     return HttpApiError::statusError<QuorrelApiException>(response, body);

@@ -19,7 +19,8 @@ public:
     //  - with "content-type" exactly "application/json" and a JSON object body
     //    holding a non-null "err": that text;
     //  - otherwise "[" status "]: " and the body text (the reason phrase for an
-    //    empty body). The inner error holds the body.
+    //    empty body). The inner error holds the body. A body longer than
+    //    bodyExcerptLength characters is quoted up to there, then "...".
     static QuorrelApiException fromResponse(const HttpResponse& response);
 
     // Any failure of a request: a refused status as fromResponse; a transport

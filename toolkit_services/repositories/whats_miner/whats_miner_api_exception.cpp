@@ -7,7 +7,7 @@ WhatsMinerApiException::WhatsMinerApiException(QString message, std::exception_p
 
 // The body is always shown as text, never decoded.
 WhatsMinerApiException WhatsMinerApiException::fromResponse(const HttpResponse& response) {
-    return HttpApiError::statusError<WhatsMinerApiException>(response, response.text());
+    return HttpApiError::statusError<WhatsMinerApiException>(response, ApiException::bodyExcerpt(response.text()));
 }
 
 WhatsMinerApiException WhatsMinerApiException::fromError(const std::exception_ptr& error) {

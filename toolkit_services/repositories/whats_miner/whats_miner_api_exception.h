@@ -16,6 +16,7 @@ public:
 
     // "Unauthorized - " for 401 and 403, then "[" status "]: " and the body
     // text (the reason phrase for an empty body). The inner error holds the body.
+    // A body longer than bodyExcerptLength characters is quoted up to there, then "...".
     static WhatsMinerApiException fromResponse(const HttpResponse& response);
 
     // A refused status as fromResponse; a transport failure with the client's
