@@ -8,13 +8,16 @@
 #include "toolkit/bloc/settings_cubit.h"
 #include "toolkit/screens/main/main_screen.h"
 #include "toolkit/screens/miners_export/configure_miners_export_helper.h"
+#include "toolkit/screens/network_ranges/edit_network_range.h"
 #include "toolkit/screens/network_ranges/network_ranges_hand_over.h"
 #include "toolkit/screens/network_ranges/network_ranges_screen.h"
 #include "toolkit/screens/settings/settings_screen.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/util/overlay_host.h"
 #include "toolkit/util/qt_file_dialogs.h"
+#include "toolkit_services/exceptions/error_text.h"
 #include "toolkit_services/services/isolate_service/isolate_service.h"
+#include "toolkit_services/services/logging_service/app_logger.h"
 #include "toolkit_services/services/logging_service/logging_service.h"
 #include "toolkit_services/services/miner_discoverer/miner_discoverer.h"
 #include "toolkit_services/services/miners_service/miners_service.h"
@@ -50,8 +53,10 @@ void QuorrelToolkitApp::start() {
     // 7. Every published ranges list whose content changed goes to the miners
     // service (a list that was only re-sorted would wipe the known miners).
     _rangesHandOver = std::make_shared<NetworkRangesHandOver>(&QuorrelToolkitApp::handOverRanges);
-    _networkRangesSubscription = networkRanges->listen(
-        [handOver = _rangesHandOver](const NetworkRangesCubitState& state) { handOver->onRanges(state.rangeValues()); });
+    std::weak_ptr<NetworkRangesHandOver> weakHandOver = _rangesHandOver;
+    _networkRangesSubscription = networkRanges->listen([weakHandOver](const NetworkRangesCubitState& state) {
+        if (auto handOver = weakHandOver.lock()) handOver->onRanges(state.rangeValues());
+    });
     // 8. The stored ranges, once, when there are any.
     if (!networkRanges->state().ranges.empty()) _rangesHandOver->handOver(networkRanges->state().rangeValues());
 
@@ -99,7 +104,6 @@ MainScreenActions QuorrelToolkitApp::mainScreenActions() {
     };
     auto holders = _holders;
     std::shared_ptr<FileDialogs> fileDialogs = _fileDialogs;
-    actions.networkRangesPage = [holders]() -> QWidget* { return new NetworkRangesScreen(holders->networkRanges()); };
     actions.settingsPage = [holders, fileDialogs]() -> QWidget* {
         return new SettingsScreen(SettingsService::instance(), fileDialogs, holders->networkRanges());
     };
