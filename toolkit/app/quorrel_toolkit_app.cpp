@@ -10,6 +10,7 @@
 #include "toolkit/util/navigator.h"
 #include "toolkit/util/overlay_host.h"
 #include "toolkit/util/qt_file_dialogs.h"
+#include "toolkit/view/miner_configure_screen.h"
 #include "toolkit_services/services/isolate_service/isolate_service.h"
 #include "toolkit_services/services/logging_service/logging_service.h"
 #include "toolkit_services/services/miner_discoverer/miner_discoverer.h"
@@ -80,6 +81,9 @@ MainScreenActions QuorrelToolkitApp::mainScreenActions() {
             detach(service->unlockMiners(std::move(apiKey), std::move(password), skipUnlocked),
                    QStringLiteral("Unlock"));
         }
+    };
+    actions.configureMinersPage = [](std::vector<std::shared_ptr<Miner>> unlocked) -> QWidget* {
+        return new MinerConfigureScreen(std::move(unlocked));
     };
     actions.rediscover = [] {
         if (auto service = MinersService::instance()) {
