@@ -77,8 +77,8 @@ MainScreenActions QuorrelToolkitApp::mainScreenActions() {
                    QStringLiteral("Unlock"));
         }
     };
-    actions.configureMinersPage = [](std::vector<std::shared_ptr<Miner>> unlocked) -> QWidget* {
-        return new MinerConfigureScreen(std::move(unlocked));
+    actions.configureMinersPage = [dialogs = _fileDialogs](std::vector<std::shared_ptr<Miner>> unlocked) -> QWidget* {
+        return new MinerConfigureScreen(std::move(unlocked), dialogs);
     };
     std::weak_ptr<NetworkRangesCubit> weakRanges = _holders->networkRanges();
     actions.networkRangesPage = [weakRanges]() -> QWidget* {
