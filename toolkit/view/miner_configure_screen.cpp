@@ -298,8 +298,12 @@ void MinerConfigureScreen::showState(const MinerGroupState& state) {
         const QSignalBlocker blocker(_filters[i]);
         _filters[i]->setCurrentIndex(current);
     }
-    _model->setState(state);
-    _count->setText(QStringLiteral("%1 / %2").arg(state.selectedFilteredMiners().size()).arg(state.miners.size()));
+    // One pass of the filters for the rows and the count.
+    std::vector<std::shared_ptr<Miner>> rows = state.filteredMiners();
+    std::size_t ticked = 0;
+    for (const auto& miner : rows) ticked += state.isSelected(*miner) ? 1 : 0;
+    _model->setState(state, std::move(rows));
+    _count->setText(QStringLiteral("%1 / %2").arg(ticked).arg(state.miners.size()));
 }
 
 void MinerConfigureScreen::showHistory(const MinersTaskService::History& history) {
