@@ -16,6 +16,7 @@
 #include "toolkit/util/overlay_host.h"
 #include "toolkit/util/qt_file_dialogs.h"
 #include "toolkit_services/exceptions/error_text.h"
+#include "toolkit/view/miner_configure_screen.h"
 #include "toolkit_services/services/isolate_service/isolate_service.h"
 #include "toolkit_services/services/logging_service/app_logger.h"
 #include "toolkit_services/services/logging_service/logging_service.h"
@@ -91,6 +92,9 @@ MainScreenActions QuorrelToolkitApp::mainScreenActions() {
             detach(service->unlockMiners(std::move(apiKey), std::move(password), skipUnlocked),
                    QStringLiteral("Unlock"));
         }
+    };
+    actions.configureMinersPage = [dialogs = _fileDialogs](std::vector<std::shared_ptr<Miner>> unlocked) -> QWidget* {
+        return new MinerConfigureScreen(std::move(unlocked), dialogs);
     };
     std::weak_ptr<NetworkRangesCubit> weakRanges = _holders->networkRanges();
     actions.networkRangesPage = [weakRanges]() -> QWidget* {

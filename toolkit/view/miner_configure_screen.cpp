@@ -15,13 +15,16 @@
 #include "toolkit/app/app_theme.h"
 #include "toolkit/screens/task_history/tasks_progress.h"
 #include "toolkit/util/app_icons.h"
+#include "toolkit/util/navigator.h"
 #include "toolkit/util/subscription_holder.h"
+#include "toolkit/view/clone_settings/settings_to_clone_screen.h"
 #include "toolkit/view/component/flow_layout.h"
 #include "toolkit/view/dialog/dialog_add_api_key.h"
 #include "toolkit/view/dialog/dialog_confirm.h"
 #include "toolkit/view/dialog/dialog_message.h"
 #include "toolkit/view/dialog/dialog_password_change.h"
 #include "toolkit/view/dialog/dialog_remove_api_key.h"
+#include "toolkit/view/install_firmware/install_firmware_screen.h"
 #include "toolkit/view/miner_settings_delegate.h"
 #include "toolkit/view/miner_settings_model.h"
 #include "toolkit_services/dto/miner/quorrel/settings/antminer_cloneable_settings_mixin.h"
@@ -69,6 +72,10 @@ QCoro::Task<void> addApiKeyOf(std::shared_ptr<MinersService> service, QString ke
 QCoro::Task<void> removeApiKeyOf(std::shared_ptr<MinersService> service, QString key, std::vector<QString> ips) {
     co_await service->removeApiKey(std::move(key), std::move(ips));
 }
+QCoro::Task<void> cloneSettingsOf(std::shared_ptr<MinersService> service, std::vector<QString> ips,
+                                  nlohmann::ordered_json settings) {
+    co_await service->cloneSettings(std::move(ips), std::move(settings));
+}
 QCoro::Task<void> refreshOf(std::shared_ptr<MinersService> service) { co_await service->updateSettings(false); }
 
 QComboBox* filterBox(const QString& objectName, QWidget* parent) {
@@ -81,9 +88,11 @@ QComboBox* filterBox(const QString& objectName, QWidget* parent) {
 
 }  // namespace
 
-MinerConfigureScreen::MinerConfigureScreen(std::vector<std::shared_ptr<Miner>> miners, QWidget* parent)
+MinerConfigureScreen::MinerConfigureScreen(std::vector<std::shared_ptr<Miner>> miners,
+                                           std::shared_ptr<FileDialogs> fileDialogs, QWidget* parent)
     : AppPage(QStringLiteral("Configure miners"), true, parent),
-      _cubit(std::make_unique<SelectedMinersCubit>(std::move(miners))) {
+      _cubit(std::make_unique<SelectedMinersCubit>(std::move(miners))),
+      _fileDialogs(std::move(fileDialogs)) {
     setObjectName(QStringLiteral("minerConfigureScreen"));
     addTitleBarWidget(new TasksProgress);
 
@@ -272,7 +281,6 @@ QWidget* MinerConfigureScreen::buildActions() {
     // The pages these open are not in the window yet.
     update->setEnabled(false);
     pools->setEnabled(false);
-    _delegate->setCloneEnabled(false);
     return bar;
 }
 
@@ -290,8 +298,12 @@ void MinerConfigureScreen::showState(const MinerGroupState& state) {
         const QSignalBlocker blocker(_filters[i]);
         _filters[i]->setCurrentIndex(current);
     }
-    _model->setState(state);
-    _count->setText(QStringLiteral("%1 / %2").arg(state.selectedFilteredMiners().size()).arg(state.miners.size()));
+    // One pass of the filters for the rows and the count.
+    std::vector<std::shared_ptr<Miner>> rows = state.filteredMiners();
+    std::size_t ticked = 0;
+    for (const auto& miner : rows) ticked += state.isSelected(*miner) ? 1 : 0;
+    _model->setState(state, std::move(rows));
+    _count->setText(QStringLiteral("%1 / %2").arg(ticked).arg(state.miners.size()));
 }
 
 void MinerConfigureScreen::showHistory(const MinersTaskService::History& history) {
@@ -384,7 +396,7 @@ QCoro::Task<void> MinerConfigureScreen::installFirmware() {
                                QStringLiteral("Cancel"));
         co_return;
     }
-    // The install page is not in the window yet.
+    if (auto* navigator = Navigator::of(this)) navigator->push(new InstallFirmwareScreen(antminers, _fileDialogs));
 }
 
 void MinerConfigureScreen::updateFirmware() {
@@ -403,11 +415,29 @@ QCoro::Task<void> MinerConfigureScreen::cloneFrom(std::shared_ptr<Miner> source)
     const std::vector<std::shared_ptr<Miner>> targets = selectedMiners();
     const nlohmann::ordered_json* settings = source ? MinerGroupState::quorrelSettings(*source) : nullptr;
     if (settings == nullptr || settings->empty() || targets.empty()) co_return;
-    // A copy: the source's cached settings stay as they are.
-    const nlohmann::ordered_json cloneable = AntminerCloneableSettingsMixin::createCloneableSettingsMap(*settings);
+    Navigator* navigator = Navigator::of(this);
+    if (navigator == nullptr) co_return;
+    // Copies: the source's cached settings stay as they are.
+    nlohmann::ordered_json cloneable = AntminerCloneableSettingsMixin::createCloneableSettingsMap(*settings);
+    std::optional<nlohmann::ordered_json> layout;
+    if (auto it = settings->find("layout"); it != settings->end() && it->is_object()) layout = *it;
     _cubit->refresh();
-    // The clone page is not in the window yet.
-    Q_UNUSED(cloneable);
+
+    // An absent model counts as a value of its own.
+    const std::optional<QString> sourceModel = source->model();
+    bool modelMismatch = false;
+    QStringList ips;
+    for (const auto& target : targets) {
+        modelMismatch = modelMismatch || target->model() != sourceModel;
+        ips << target->ip();
+    }
+    const std::optional<nlohmann::ordered_json> chosen = co_await SettingsToCloneScreen::open(
+        navigator, std::move(cloneable), std::move(layout), modelMismatch, ips);
+    if (!chosen) co_return;
+    if (auto service = MinersService::instance()) {
+        detach(cloneSettingsOf(service, std::vector<QString>(ips.begin(), ips.end()), *chosen),
+               QStringLiteral("Clone settings"));
+    }
 }
 
 void MinerConfigureScreen::refresh() {

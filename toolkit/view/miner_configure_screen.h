@@ -12,6 +12,7 @@
 #include "toolkit_services/services/miners_task_service/miners_task_service.h"
 #include "toolkit_services/util/stream_subscription.h"
 
+class FileDialogs;
 class Miner;
 class MinersService;
 class MinerSettingsDelegate;
@@ -47,7 +48,9 @@ class QToolButton;
 class MinerConfigureScreen : public AppPage {
     Q_OBJECT
 public:
-    explicit MinerConfigureScreen(std::vector<std::shared_ptr<Miner>> miners, QWidget* parent = nullptr);
+    // The file dialogs go to the firmware pages (which open the platform's without them).
+    explicit MinerConfigureScreen(std::vector<std::shared_ptr<Miner>> miners,
+                                  std::shared_ptr<FileDialogs> fileDialogs = nullptr, QWidget* parent = nullptr);
     ~MinerConfigureScreen() override;
 
     SelectedMinersCubit& selection() { return *_cubit; }
@@ -96,6 +99,7 @@ private:
     void refresh();
 
     std::unique_ptr<SelectedMinersCubit> _cubit;
+    std::shared_ptr<FileDialogs> _fileDialogs;
     MinerSettingsModel* _model = nullptr;
     MinerSettingsDelegate* _delegate = nullptr;
     QListView* _list = nullptr;

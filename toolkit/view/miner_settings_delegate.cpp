@@ -92,7 +92,7 @@ void MinerSettingsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
 
     if (canClone) {
         const QRect button = cloneButtonRect(row);
-        const QColor colour = AppColors::of(_cloneEnabled ? AppColors::blueGrey800 : AppColors::blueGrey100);
+        const QColor colour = AppColors::of(AppColors::blueGrey800);
         painter->drawPixmap(button.adjusted(4, 4, -4, -4), AppIcons::pixmap(QStringLiteral("copy_all"), colour, 24));
     }
     painter->restore();
@@ -111,7 +111,7 @@ bool MinerSettingsDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
             const QPoint at = mouse->position().toPoint();
             if (checkBoxRect(option.rect).contains(at)) return toggle();
             if (index.data(MinerSettingsModel::CanCloneRole).toBool() && cloneButtonRect(option.rect).contains(at)) {
-                if (_cloneEnabled) emit cloneRequested(index.row());
+                emit cloneRequested(index.row());
                 return true;
             }
             return false;

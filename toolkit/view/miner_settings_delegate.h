@@ -17,10 +17,6 @@ public:
     static QRect checkBoxRect(const QRect& row);
     static QRect cloneButtonRect(const QRect& row);
 
-    // While false the clone button is drawn inert and ignores clicks.
-    void setCloneEnabled(bool enabled) { _cloneEnabled = enabled; }
-    bool isCloneEnabled() const { return _cloneEnabled; }
-
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
     bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
@@ -30,7 +26,4 @@ public:
 
 signals:
     void cloneRequested(int row);
-
-private:
-    bool _cloneEnabled = true;
 };

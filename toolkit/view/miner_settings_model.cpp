@@ -40,8 +40,9 @@ bool isSkip(const std::exception_ptr& error) {
 
 MinerSettingsModel::MinerSettingsModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void MinerSettingsModel::setState(const MinerGroupState& state) {
-    std::vector<std::shared_ptr<Miner>> rows = state.filteredMiners();
+void MinerSettingsModel::setState(const MinerGroupState& state) { setState(state, state.filteredMiners()); }
+
+void MinerSettingsModel::setState(const MinerGroupState& state, std::vector<std::shared_ptr<Miner>> rows) {
     _selection = state.selectedMiners;
     if (rows == _rows) {
         // The same rows: repaint them (ticks and readings) without a reset,

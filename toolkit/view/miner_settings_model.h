@@ -35,6 +35,8 @@ public:
     void setSelectionAction(SelectionAction action) { _onSelection = std::move(action); }
     // The filtered miners of the state become the rows.
     void setState(const MinerGroupState& state);
+    // The same with the state's filtered miners already at hand.
+    void setState(const MinerGroupState& state, std::vector<std::shared_ptr<Miner>> filtered);
     // The task whose errors the rows show, or null.
     void setTask(std::shared_ptr<MinersTaskBase> task);
     std::shared_ptr<MinersTaskBase> task() const { return _task; }

@@ -16,6 +16,7 @@
 #include <memory>
 
 #include "tools/device_simulator/device_simulator.h"
+#include "tools/screenshots/configure_screens.h"
 #include "tools/screenshots/screen_driver.h"
 #include "toolkit/app/app_theme.h"
 #include "toolkit/app/quorrel_toolkit_app.h"
@@ -242,6 +243,8 @@ int main(int argc, char** argv) {
         driver.save(dialog);
         dialog->accept();
     }
+
+    shootConfigureScreens(driver, toolkit, window.get());
 
     // An unlock with a wrong password: notification cards, then the history.
     if (auto service = MinersService::instance()) {

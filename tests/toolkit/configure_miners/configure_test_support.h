@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <chrono>
 #include <memory>
@@ -14,9 +15,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_test_support.h"
 #include "tests/toolkit/dialogs/dialog_test_support.h"
+#include "toolkit/util/navigator.h"
 #include "toolkit/view/miner_configure_screen.h"
 #include "toolkit/view/miner_settings_delegate.h"
 #include "toolkit/view/miner_settings_model.h"
@@ -61,7 +64,8 @@ protected:
     }
 
     void TearDown() override {
-        page.reset();
+        window.reset();
+        page = nullptr;
         MinersService::resetForTesting();
         test_support::spinFor(50ms);
     }
@@ -95,10 +99,20 @@ protected:
         return miners;
     }
 
+    // The page over the miners, pushed on the navigator of a shown window.
     MinerConfigureScreen* open(std::vector<std::shared_ptr<Miner>> miners) {
-        page = std::make_unique<MinerConfigureScreen>(std::move(miners));
-        widget_test_support::showWindow(page.get(), QSize(1300, 800));
-        return page.get();
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        navigator = new Navigator;
+        layout->addWidget(navigator);
+        auto* home = new QWidget;
+        home->setObjectName(QStringLiteral("home"));
+        navigator->push(home);
+        page = new MinerConfigureScreen(std::move(miners), fileDialogs);
+        navigator->push(page);
+        widget_test_support::showWindow(window.get(), QSize(1300, 800));
+        return page;
     }
 
     int rowOf(const std::shared_ptr<Miner>& miner) const {
@@ -151,7 +165,10 @@ protected:
     DeviceSimulator sim;
     std::shared_ptr<MinersTaskService> tasks;
     std::shared_ptr<MinersService> service;
-    std::unique_ptr<MinerConfigureScreen> page;
+    std::shared_ptr<ScriptedFileDialogs> fileDialogs = std::make_shared<ScriptedFileDialogs>();
+    std::unique_ptr<QWidget> window;
+    Navigator* navigator = nullptr;
+    MinerConfigureScreen* page = nullptr;
 };
 
 }  // namespace configure_test

@@ -1,0 +1,103 @@
+#include "tools/screenshots/configure_screens.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "tools/screenshots/screen_driver.h"
+#include "toolkit/app/quorrel_toolkit_app.h"
+#include "toolkit/screens/main/main_screen.h"
+#include "toolkit/util/navigator.h"
+#include "toolkit/view/dialog/dialog_unlock.h"
+#include "toolkit/view/miner_configure_screen.h"
+#include "toolkit_services/util/detach.h"
+
+namespace {
+
+QDialog* shownDialog(const QString& name) {
+    QDialog* found = nullptr;
+    ScreenDriver::waitFor(
+        [&] {
+            for (QWidget* widget : QApplication::topLevelWidgets()) {
+                if (widget->isVisible() && widget->objectName() == name) found = qobject_cast<QDialog*>(widget);
+            }
+            return found != nullptr;
+        },
+        std::chrono::seconds(5));
+    return found;
+}
+
+void press(QWidget* root, const QString& name) {
+    if (auto* button = root->findChild<QPushButton*>(name)) button->click();
+}
+
+void type(QWidget* root, const QString& name, const QString& text) {
+    if (auto* input = root->findChild<QLineEdit*>(name)) input->setText(text);
+}
+
+// Opens the dialog with the button, lets `fill` act on it, saves it and closes it.
+template <typename Fill>
+void shootDialog(ScreenDriver& driver, QWidget* page, const QString& button, const QString& dialogName,
+                 const QString& fileName, Fill fill) {
+    press(page, button);
+    QDialog* dialog = shownDialog(dialogName);
+    if (dialog == nullptr) return;
+    fill(dialog);
+    ScreenDriver::settle();
+    driver.save(dialog, fileName);
+    dialog->reject();
+    ScreenDriver::settle(std::chrono::milliseconds(100));
+}
+
+}  // namespace
+
+void shootConfigureScreens(ScreenDriver& driver, QuorrelToolkitApp& toolkit, QWidget* window) {
+    MainScreen* main = toolkit.mainScreen();
+    Navigator* navigator = toolkit.navigator();
+    detach(main->configureMiners(), QStringLiteral("configure miners"));
+    if (!ScreenDriver::waitFor([&] { return qobject_cast<MinerConfigureScreen*>(navigator->top()) != nullptr; },
+                               std::chrono::seconds(5))) {
+        return;
+    }
+    auto* page = qobject_cast<MinerConfigureScreen*>(navigator->top());
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("minerConfigureScreen"));
+
+    auto nothing = [](QDialog*) {};
+    shootDialog(driver, page, QStringLiteral("actionReboot"), QStringLiteral("dialogConfirm"),
+                QStringLiteral("dialogConfirm"), nothing);
+    shootDialog(driver, page, QStringLiteral("actionAddApiKey"), QStringLiteral("dialogAddApiKey"),
+                QStringLiteral("dialogAddApiKey"), [](QDialog* dialog) {
+                    type(dialog, QStringLiteral("apiKeyInput"), QStringLiteral("0123456789abcdef"));
+                    press(dialog, QStringLiteral("dialogOk"));
+                });
+    shootDialog(driver, page, QStringLiteral("actionRemoveApiKey"), QStringLiteral("dialogRemoveApiKey"),
+                QStringLiteral("dialogRemoveApiKey"), nothing);
+    shootDialog(driver, page, QStringLiteral("actionChangePassword"), QStringLiteral("dialogPasswordChange"),
+                QStringLiteral("dialogPasswordChange"), [](QDialog* dialog) {
+                    type(dialog, QStringLiteral("currentPasswordInput"), QStringLiteral("brisk"));
+                    type(dialog, QStringLiteral("newPasswordInput"), QStringLiteral("steady"));
+                    type(dialog, QStringLiteral("repeatPasswordInput"), QStringLiteral("stead"));
+                    press(dialog, QStringLiteral("dialogOk"));
+                });
+
+    // Nothing ticked: only "Install firmware" answers, with its notice.
+    if (auto* none = page->findChild<QToolButton*>(QStringLiteral("selectNone"))) none->click();
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("minerConfigureScreenNoneTicked"));
+    shootDialog(driver, page, QStringLiteral("actionInstallFirmware"), QStringLiteral("dialogCantInstall"),
+                QStringLiteral("dialogCantInstall"), nothing);
+
+    // The unlock dialog in API-key mode.
+    detach(main->unlock(), QStringLiteral("unlock dialog"));
+    if (QDialog* dialog = shownDialog(QStringLiteral("dialogUnlock"))) {
+        press(dialog, QStringLiteral("unlockUseApiKey"));
+        ScreenDriver::settle();
+        driver.save(dialog, QStringLiteral("dialogUnlockApiKey"));
+        dialog->reject();
+    }
+    navigator->pop();
+    ScreenDriver::settle();
+}
