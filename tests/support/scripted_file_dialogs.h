@@ -8,35 +8,38 @@
 
 #include "toolkit/bloc/file_dialogs.h"
 
-// File dialogs that answer at once from a queue (an empty queue answers
-// "cancelled") and record what they were asked.
+// File dialogs for window tests: each call takes the next scripted answer
+// (a path, or nullopt for a cancel; nullopt as well when none is left) and
+// records its kind, title and filter.
 class ScriptedFileDialogs : public FileDialogs {
 public:
-    struct Request {
-        QString kind;  // "open", "save" or "directory"
+    struct Call {
+        QString kind;  // "openFile", "saveFile", "pickDirectory"
         QString title;
         QString filter;
     };
 
     std::deque<std::optional<QString>> answers;
-    std::vector<Request> requests;
+    std::vector<Call> calls;
+
+    void answer(std::optional<QString> path) { answers.push_back(std::move(path)); }
 
     QCoro::Task<std::optional<QString>> openFile(QString title, QString filter = {}) override {
-        co_return answer(QStringLiteral("open"), title, filter);
+        co_return next(QStringLiteral("openFile"), title, filter);
     }
     QCoro::Task<std::optional<QString>> saveFile(QString title, QString filter = {}) override {
-        co_return answer(QStringLiteral("save"), title, filter);
+        co_return next(QStringLiteral("saveFile"), title, filter);
     }
     QCoro::Task<std::optional<QString>> pickDirectory(QString title) override {
-        co_return answer(QStringLiteral("directory"), title, QString());
+        co_return next(QStringLiteral("pickDirectory"), title, QString());
     }
 
 private:
-    std::optional<QString> answer(const QString& kind, const QString& title, const QString& filter) {
-        requests.push_back({kind, title, filter});
+    std::optional<QString> next(const QString& kind, const QString& title, const QString& filter) {
+        calls.push_back(Call{kind, title, filter});
         if (answers.empty()) return std::nullopt;
-        auto next = answers.front();
+        auto path = answers.front();
         answers.pop_front();
-        return next;
+        return path;
     }
 };

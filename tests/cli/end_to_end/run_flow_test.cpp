@@ -50,7 +50,8 @@ TEST_F(RunFlowTest, DiscoveryCountsThenTheReportOfOneFailedReboot) {
     auto failing = sim.addDevice("quorrel");
     failing->addFault(FaultRule::make(FaultRule::errorStatus, "/api/v1/system/reboot", "POST"));
 
-    const auto outcome = cli.run({"reboot", "-s", "s.json"}, CliProcess::Input::file,
+    // The file on standard input wins over the option.
+    const auto outcome = cli.run({"reboot", "-s", "s.json", "-i", "127.0.0.1:9"}, CliProcess::Input::file,
                                  (good->ip() + ", " + failing->ip() + " and " + deadAddress() + "\n").toUtf8());
     ASSERT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.exitCode, 0);
@@ -145,6 +146,25 @@ TEST(RunFlowSettings, AMissingSettingsFileIsCreatedAndTheRunGoesOn) {
     ASSERT_EQ(::stat(QFile::encodeName(cli.filePath("toolkit_settings.json")).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_TRUE(cli.readFile("toolkit_settings.json").startsWith("{\n    \"timeouts\": {\n"));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunFlowSettings, AnUnreadableSettingsFileIsKeptAndTheDefaultsServe) {
+    CliProcess cli;
+    const QByteArray broken = R"({"unlock": {"minersUnlock": {"quorrel": {"type": "password", "password": "hunter2)";
+    cli.writeFile("toolkit_settings.json", broken);
+    const auto outcome = cli.run({"reboot", "127.0.0.1:9"});
+    EXPECT_TRUE(outcome.output.startsWith("No settings found. Loading default settings\nCould not read settings file "
+                                          "\"toolkit_settings.json\": not valid JSON (line 1, column 81). It is left "
+                                          "as it is.\n"))
+        << outcome.output.data();
+    EXPECT_FALSE(outcome.output.contains("hunter2"));
+    EXPECT_FALSE(outcome.output.contains("Default settings saved"));
+    EXPECT_TRUE(outcome.output.contains("0 total miners found, 0 unlocked\r\n"));
+    EXPECT_EQ(cli.readFile("toolkit_settings.json"), broken);
 }
 
 }  // namespace

@@ -159,12 +159,12 @@ TEST_F(InstallPageTest, TheFirstOpeningShowsDefaultsAndLaterOnesTheLastInputs) {
     dialogs->answers.push_back(QStringLiteral("/srv/firmware"));
     click(page->findChild<QPushButton*>(QStringLiteral("installSelectFolder")));
     ASSERT_TRUE(spinUntil([&] { return folderText(page) == QStringLiteral("Firmwares directory: /srv/firmware"); }));
-    ASSERT_EQ(dialogs->requests.size(), 1u);
-    EXPECT_EQ(dialogs->requests[0].kind, QStringLiteral("directory"));
-    EXPECT_EQ(dialogs->requests[0].title, QStringLiteral("Pick directory containing Quorrel firmware files"));
+    ASSERT_EQ(dialogs->calls.size(), 1u);
+    EXPECT_EQ(dialogs->calls[0].kind, QStringLiteral("pickDirectory"));
+    EXPECT_EQ(dialogs->calls[0].title, QStringLiteral("Pick directory containing Quorrel firmware files"));
     // A cancelled picker keeps the folder.
     click(page->findChild<QPushButton*>(QStringLiteral("installSelectFolder")));
-    ASSERT_TRUE(spinUntil([&] { return dialogs->requests.size() == 2u; }));
+    ASSERT_TRUE(spinUntil([&] { return dialogs->calls.size() == 2u; }));
     test_support::spinFor(20ms);
     EXPECT_EQ(folderText(page), QStringLiteral("Firmwares directory: /srv/firmware"));
 

@@ -127,6 +127,7 @@ protected:
         bool skipUnlocked;
     };
 
+    UrlCatcher catcher;  // unregistered in TearDown, before it is destroyed
     QTemporaryDir storeDir;
     std::shared_ptr<KeyValueStore> store;
     std::shared_ptr<GatedDiscoverer> discoverer;
@@ -190,7 +191,6 @@ TEST_F(MainWindowTest, TheTableShowsTheMinersWithLockCountsAndColoursByFailedRef
 }
 
 TEST_F(MainWindowTest, AClickOnAnAddressOpensItsWebPageWithThePort) {
-    UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "handle");
     setMiners({miner(QStringLiteral("127.0.0.5:8080"), false), miner(QStringLiteral("127.0.0.6"), false)});
     auto* table = screen->minersList()->table();
@@ -236,6 +236,22 @@ TEST_F(MainWindowTest, AHiddenColumnIsStoredAndSurvivesANewTableAndARestart) {
     build();
     setMiners({miner(QStringLiteral("127.0.0.3"), false)});
     EXPECT_EQ(screen->minersList()->model()->columnCount(), 25);
+}
+
+TEST_F(MainWindowTest, AStoredColumnListWithARepeatedIndexShowsEachColumnOnce) {
+    nlohmann::ordered_json columns = nlohmann::ordered_json::array();
+    for (int index : {3, 1, 3, 0}) columns.push_back({{"configurationIndex", index}, {"isVisible", true}});
+    store->put(QStringLiteral("MinerListSettingsCubit"), {{"columnsConfiguration", columns}});
+    window.reset();
+    build();
+    setMiners({miner(QStringLiteral("127.0.0.1"), true)});
+    auto* model = screen->minersList()->model();
+    ASSERT_EQ(model->columnCount(), 26);
+    std::vector<int> shown;
+    for (int column = 0; column < 26; ++column) shown.push_back(model->descriptionAt(column));
+    EXPECT_EQ(std::vector<int>(shown.begin(), shown.begin() + 4), (std::vector<int>{3, 1, 0, 2}));
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(std::unique(shown.begin(), shown.end()), shown.end());
 }
 
 TEST_F(MainWindowTest, UnlockPassesTheTypedTextsAndTreatsBlankOnesAsNone) {

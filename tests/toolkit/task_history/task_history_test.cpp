@@ -14,6 +14,7 @@
 #include "toolkit/util/navigator.h"
 #include "toolkit_services/exceptions/app_exception.h"
 #include "toolkit_services/exceptions/task_skip_exception.h"
+#include "toolkit_services/models/tasks/implementations/install_firmware_task/install_firmware_task.h"
 #include "toolkit_services/services/logging_service/app_logger.h"
 #include "toolkit_services/services/logging_service/logging_service.h"
 #include "toolkit_services/services/miner_discoverer/miner_discoverer.h"
@@ -140,6 +141,28 @@ TEST_F(TaskHistoryTest, RemovingATaskDropsItsEntryAndLowersTheCounts) {
     ASSERT_EQ(page->entries().size(), 1u);
     EXPECT_EQ(text(page->entries()[0], "historyIterations"), QStringLiteral("Iterations: 0"));
     EXPECT_EQ(progress->toolTip(), QStringLiteral("Task history\n\nTotal: 1\nCompleted: 1\nHas errors: 0\nSkipped: 1"));
+}
+
+TEST_F(TaskHistoryTest, OnlyInstallTasksHaveATaskLogsButton) {
+    rebootThree();
+    runTask(service->addTaskToQueue(
+        TaskBase::create<InstallFirmwareTask>(MinersMap{}, InstallFirmwareTaskParam{}, std::int64_t{1})));
+    std::shared_ptr<NotifiableTaskBase> opened;
+    TaskHistoryEntry::setTaskLogsPage([&](const std::shared_ptr<NotifiableTaskBase>& task) {
+        opened = task;
+        return new QWidget;
+    });
+    auto* page = new TaskHistoryScreen(service);
+    navigator->push(page);
+    ASSERT_EQ(page->entries().size(), 2u);
+    EXPECT_EQ(page->entries()[0]->findChild<QToolButton*>(QStringLiteral("historyTaskLogs")), nullptr);
+    auto* logs = page->entries()[1]->findChild<QToolButton*>(QStringLiteral("historyTaskLogs"));
+    ASSERT_NE(logs, nullptr);
+    EXPECT_EQ(logs->toolTip(), QStringLiteral("Task logs"));
+    click(logs);
+    EXPECT_EQ(opened, page->entries()[1]->task());
+    EXPECT_EQ(navigator->depth(), 3);
+    TaskHistoryEntry::setTaskLogsPage({});
 }
 
 TEST_F(TaskHistoryTest, TheLogsPageShowsTheBufferAsItWasWhenOpened) {

@@ -9,12 +9,11 @@
 #include "toolkit/app/app_colors.h"
 #include "toolkit/app/app_theme.h"
 #include "toolkit/util/app_icons.h"
-#include "toolkit/util/navigator.h"
-#include "toolkit/view/install_firmware/install_firmware_logs_screen.h"
 #include "toolkit/view/component/flow_layout.h"
 #include "toolkit_services/exceptions/error_text.h"
 #include "toolkit_services/exceptions/task_skip_exception.h"
 #include "toolkit_services/extensions/date_time_extensions.h"
+#include "toolkit/util/navigator.h"
 #include "toolkit_services/models/tasks/base/miners_task/miners_task_base.h"
 #include "toolkit_services/models/tasks/implementations/install_firmware_task/install_firmware_task.h"
 #include "toolkit_services/services/miners_task_service/miners_task_service.h"
@@ -48,7 +47,14 @@ bool isSkip(const std::exception_ptr& error) {
     }
 }
 
+TaskHistoryEntry::TaskLogsPage& taskLogsPage() {
+    static TaskHistoryEntry::TaskLogsPage page;
+    return page;
+}
+
 }  // namespace
+
+void TaskHistoryEntry::setTaskLogsPage(TaskLogsPage page) { taskLogsPage() = std::move(page); }
 
 std::vector<TaskHistoryEntry::ErrorLine> TaskHistoryEntry::errorLines(const NotifiableTaskBase& task) {
     std::vector<ErrorLine> lines;
@@ -129,18 +135,21 @@ TaskHistoryEntry::TaskHistoryEntry(std::shared_ptr<NotifiableTaskBase> task, std
 
     auto* buttons = new QVBoxLayout;
     buttons->setAlignment(Qt::AlignTop);
-    if (auto install = std::dynamic_pointer_cast<InstallFirmwareTask>(_task)) {
+    if (dynamic_cast<const InstallFirmwareTask*>(_task.get()) != nullptr) {
         auto* logs = new QToolButton;
         logs->setObjectName(QStringLiteral("historyTaskLogs"));
         logs->setAutoRaise(true);
         logs->setIcon(AppIcons::icon(QStringLiteral("list"), AppColors::of(AppColors::grey)));
         logs->setIconSize(QSize(24, 24));
         logs->setToolTip(QStringLiteral("Task logs"));
-        std::weak_ptr<InstallFirmwareTask> weakInstall = install;
-        connect(logs, &QToolButton::clicked, this, [this, weakInstall] {
-            auto task = weakInstall.lock();
+        std::weak_ptr<NotifiableTaskBase> weak = _task;
+        connect(logs, &QToolButton::clicked, this, [this, weak] {
+            auto task = weak.lock();
+            auto page = taskLogsPage();
             auto* navigator = Navigator::of(this);
-            if (task && navigator) navigator->push(new InstallFirmwareLogsScreen(task));
+            if (task && page && navigator != nullptr) {
+                if (QWidget* opened = page(task)) navigator->push(opened);
+            }
         });
         buttons->addWidget(logs);
     }

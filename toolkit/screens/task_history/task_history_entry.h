@@ -2,7 +2,9 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 class NotifiableTaskBase;
 class MinersTaskService;
@@ -13,7 +15,7 @@ class MinersTaskService;
 // "historyTaskName", "historyIterations", "historySuccess", "historyErrors",
 // "historyCreated", "historyStarted", "historyCompleted", "historyStartDelay",
 // "historyDuration", "historyErrorHeading", "historyErrorLines",
-// "historyTaskLogs" (install tasks only: opens their logs page), "historyRemove".
+// "historyTaskLogs" (install tasks only), "historyRemove".
 class TaskHistoryEntry : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +31,11 @@ public:
         bool skipped;
     };
     static std::vector<ErrorLine> errorLines(const NotifiableTaskBase& task);
+
+    // The page that the "Task logs" button of an install task opens (the
+    // install logs page sets it); without one the button opens nothing.
+    using TaskLogsPage = std::function<QWidget*(const std::shared_ptr<NotifiableTaskBase>& installTask)>;
+    static void setTaskLogsPage(TaskLogsPage page);
 
 private:
     std::shared_ptr<NotifiableTaskBase> _task;

@@ -1,15 +1,19 @@
 #pragma once
 
 #include <QCoroTask>
-#include <QDialog>
 
-// "No unlocked miners": tells the operator to unlock miners first; one button
-// "OK" ("noneUnlockedOk") that closes it.
-class NoneUnlockedDialog : public QDialog {
+#include "toolkit/view/dialog/app_dialog.h"
+
+class QWidget;
+
+// "No unlocked miners": nothing to configure until some miners are unlocked.
+// One button "OK" that closes it; a tap beside it does not. Object names:
+// "dialogNoneUnlocked", its button "noneUnlockedOk".
+class NoneUnlockedDialog : public AppDialog {
     Q_OBJECT
 public:
-    explicit NoneUnlockedDialog(QWidget* parent = nullptr);
+    explicit NoneUnlockedDialog(QWidget* parent);
 };
 
-// Opens the dialog over `parent` and completes once it is closed.
+// Shows the dialog and completes once it is closed.
 QCoro::Task<void> dialogNoneUnlocked(QWidget* parent);

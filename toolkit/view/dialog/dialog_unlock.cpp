@@ -1,99 +1,103 @@
 #include "toolkit/view/dialog/dialog_unlock.h"
 
 #include <QCheckBox>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "toolkit/app/app_colors.h"
 #include "toolkit/app/app_theme.h"
-#include "toolkit/util/dialog_runner.h"
+#include "toolkit/view/component/secret_line_edit.h"
 
-UnlockDialog::UnlockDialog(QWidget* parent) : QDialog(parent) {
-    setObjectName(QStringLiteral("unlockDialog"));
-    setWindowTitle(QStringLiteral("Unlock miners password"));
-    setModal(true);
-    auto* layout = new QVBoxLayout(this);
-    auto* title = new QLabel(QStringLiteral("Unlock miners password"));
-    title->setObjectName(QStringLiteral("unlockTitle"));
-    title->setFont(AppTheme::titleMedium());
-    layout->addWidget(title);
+namespace {
 
-    _password = new QLineEdit;
+const QString kPasswordTitle = QStringLiteral("Unlock miners password");
+const QString kApiKeyTitle = QStringLiteral("Paste api key");
+
+}  // namespace
+
+UnlockDialog::UnlockDialog(QWidget* parent) : AppDialog(kPasswordTitle, OutsideTap::ignored, parent) {
+    setObjectName(QStringLiteral("dialogUnlock"));
+    auto* content = contentLayout();
+
+    _password = new SecretLineEdit(this);
     _password->setObjectName(QStringLiteral("unlockPassword"));
     _password->setPlaceholderText(QStringLiteral("Password"));
-    _password->setEchoMode(QLineEdit::Password);
-    _password->setInputMethodHints(Qt::ImhSensitiveData | Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    layout->addWidget(_password);
-    _useApiKey = new QPushButton(QStringLiteral("Use Api Key"));
-    _useApiKey->setObjectName(QStringLiteral("unlockUseApiKey"));
-    _useApiKey->setFlat(true);
-    _useApiKey->setAutoDefault(false);
-    QFont buttonFont = _useApiKey->font();
-    buttonFont.setPixelSize(16);
-    _useApiKey->setFont(buttonFont);
-    layout->addWidget(_useApiKey, 0, Qt::AlignLeft);
+    connect(_password, &QLineEdit::returnPressed, this, &UnlockDialog::submit);
+    content->addWidget(_password);
 
-    _apiKeyNote = new QLabel(QStringLiteral("Api key is 32 chars length string"));
+    _useApiKeyButton = new QPushButton(QStringLiteral("Use Api Key"), this);
+    _useApiKeyButton->setObjectName(QStringLiteral("unlockUseApiKey"));
+    _useApiKeyButton->setFlat(true);
+    _useApiKeyButton->setAutoDefault(false);
+    QFont buttonFont = AppTheme::bodyMedium();
+    buttonFont.setPixelSize(16);
+    _useApiKeyButton->setFont(buttonFont);
+    connect(_useApiKeyButton, &QPushButton::clicked, this, &UnlockDialog::switchToApiKey);
+    content->addWidget(_useApiKeyButton, 0, Qt::AlignLeft);
+
+    _apiKeyNote = new QLabel(QStringLiteral("Api key is 32 chars length string"), this);
     _apiKeyNote->setObjectName(QStringLiteral("unlockApiKeyNote"));
     _apiKeyNote->setFont(AppTheme::bodySmall());
-    _apiKeyNote->setStyleSheet(QStringLiteral("color: #9E9E9E;"));
-    _apiKeyNote->hide();
-    layout->addWidget(_apiKeyNote);
-    _apiKey = new QLineEdit;
+    QPalette grey = _apiKeyNote->palette();
+    grey.setColor(QPalette::WindowText, AppColors::of(AppColors::grey));
+    _apiKeyNote->setPalette(grey);
+    content->addWidget(_apiKeyNote);
+
+    _apiKey = new SecretLineEdit(this);
     _apiKey->setObjectName(QStringLiteral("unlockApiKey"));
     _apiKey->setPlaceholderText(QStringLiteral("Api Key"));
-    _apiKey->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
-    _apiKey->hide();
-    layout->addWidget(_apiKey);
+    connect(_apiKey, &QLineEdit::returnPressed, this, &UnlockDialog::submit);
+    content->addWidget(_apiKey);
 
-    _skipUnlocked = new QCheckBox(QStringLiteral("Skip unlocked miners"));
+    _skipUnlocked = new QCheckBox(QStringLiteral("Skip unlocked miners"), this);
     _skipUnlocked->setObjectName(QStringLiteral("unlockSkipUnlocked"));
-    _skipUnlocked->setChecked(true);
-    layout->addWidget(_skipUnlocked);
+    connect(_skipUnlocked, &QCheckBox::toggled, this, [this](bool ticked) { _skipUnlockedState.add(ticked); });
+    _skipSubscription = _skipUnlockedState.listen([this](bool ticked) {
+        if (_skipUnlocked->isChecked() != ticked) _skipUnlocked->setChecked(ticked);
+    });
+    content->addWidget(_skipUnlocked);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
-    cancel->setObjectName(QStringLiteral("unlockCancel"));
-    cancel->setAutoDefault(false);
-    auto* ok = new QPushButton(QStringLiteral("OK"));
-    ok->setObjectName(QStringLiteral("unlockOk"));
-    ok->setAutoDefault(false);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
+    connect(addButton(QStringLiteral("Cancel"), QStringLiteral("unlockCancel")), &QPushButton::clicked, this,
+            &QDialog::reject);
+    connect(addButton(QStringLiteral("OK"), QStringLiteral("unlockOk")), &QPushButton::clicked, this,
+            &UnlockDialog::submit);
 
-    connect(_useApiKey, &QPushButton::clicked, this, &UnlockDialog::useApiKey);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(_password, &QLineEdit::returnPressed, this, &QDialog::accept);
-    connect(_apiKey, &QLineEdit::returnPressed, this, &QDialog::accept);
-    _password->setFocus();
+    showMode(_useApiKey.state());
 }
 
-void UnlockDialog::useApiKey() {
-    if (_apiKeyMode) return;
-    _apiKeyMode = true;
-    setWindowTitle(QStringLiteral("Paste api key"));
-    findChild<QLabel*>(QStringLiteral("unlockTitle"))->setText(QStringLiteral("Paste api key"));
-    _password->hide();
-    _useApiKey->hide();
-    _apiKeyNote->show();
-    _apiKey->show();
-    _apiKey->setFocus();
+UnlockDialog::~UnlockDialog() {
+    _skipSubscription.cancel();
+    _skipUnlockedState.close();
 }
 
-AuthData UnlockDialog::result() const {
-    return AuthData{_password->text(), _apiKey->text(), _skipUnlocked->isChecked()};
+void UnlockDialog::submit() {
+    // Only the credential of the mode the operator left the dialog in: a
+    // password typed before switching must not stand in for the key.
+    const bool useApiKey = _useApiKey.state();
+    _answer = AuthData{useApiKey ? QString() : _password->text(), useApiKey ? _apiKey->text() : QString(),
+                       _skipUnlockedState.value()};
+    accept();
+}
+
+void UnlockDialog::switchToApiKey() {
+    _useApiKey.set();
+    showMode(_useApiKey.state());
+}
+
+void UnlockDialog::showMode(bool useApiKey) {
+    setTitle(useApiKey ? kApiKeyTitle : kPasswordTitle);
+    _password->setVisible(!useApiKey);
+    _useApiKeyButton->setVisible(!useApiKey);
+    _apiKeyNote->setVisible(useApiKey);
+    _apiKey->setVisible(useApiKey);
+    (useApiKey ? _apiKey : _password)->setFocus();
 }
 
 QCoro::Task<std::optional<AuthData>> dialogUnlock(QWidget* parent) {
-    auto* dialog = new UnlockDialog(parent);
-    std::optional<AuthData> answer;
-    QObject::connect(dialog, &QDialog::accepted, dialog, [dialog, &answer] { answer = dialog->result(); });
-    co_await DialogRunner::run(dialog);
-    co_return answer;
+    QPointer<UnlockDialog> dialog = new UnlockDialog(parent);
+    const std::optional<int> code = co_await dialog->run();
+    if (dialog.isNull() || code != QDialog::Accepted) co_return std::nullopt;
+    co_return dialog->answer();
 }

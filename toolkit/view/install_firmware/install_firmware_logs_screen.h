@@ -37,6 +37,9 @@ public:
     void orderByDate();
     void orderByIteration();
 
+    // Makes the task history's "Task logs" button open this page.
+    static void useAsTaskLogsPage();
+
 private:
     void showLines();
 

@@ -2,10 +2,12 @@
 
 #include <QString>
 
-// The answer of the unlock dialog: both texts as typed (empty or not) and
-// whether already unlocked miners are skipped.
+// The answer of the unlock dialog: the credential of the mode it was left in
+// (the other text is empty) and whether unlocked miners are skipped.
 struct AuthData {
     QString password;
     QString apiKey;
     bool skipUnlocked = true;
+
+    bool operator==(const AuthData&) const = default;
 };

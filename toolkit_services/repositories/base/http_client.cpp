@@ -314,3 +314,12 @@ QCoro::Task<HttpResponse> HttpClient::get(QString path, std::vector<std::pair<QB
     request.headers = std::move(headers);
     return send(std::move(request), std::move(cancel));
 }
+
+HttpResponse HttpClient::parseReplyHead(const QByteArray& head) {
+    HttpReplyReader::Head parsed = HttpReplyReader::parseHead(head);
+    HttpResponse response;
+    response.statusCode = parsed.status;
+    response.statusMessage = parsed.message;
+    response.headers = std::move(parsed.headers);
+    return response;
+}

@@ -74,6 +74,11 @@ public:
     QCoro::Task<HttpResponse> get(QString path, std::vector<std::pair<QByteArray, QByteArray>> headers = {},
                                   std::shared_ptr<CancelSignal> cancel = nullptr) const;
 
+    // A reply head (status line and header lines, without the blank line
+    // after them) read as send() reads it, into a reply without a body.
+    // Throws HttpClientException (badResponse) for a head it refuses.
+    static HttpResponse parseReplyHead(const QByteArray& head);
+
 private:
     HttpClientOptions _options;
 };

@@ -1,5 +1,7 @@
 #include "toolkit_services/repositories/base/http_response.h"
 
+#include "toolkit_services/util/bounded_json_parser.h"
+
 QByteArray HttpResponse::header(const QByteArray& name) const {
     for (const auto& [key, value] : headers) {
         if (key.compare(name, Qt::CaseInsensitive) == 0) return value;
@@ -37,5 +39,5 @@ bool HttpResponse::isJson() const {
 }
 
 nlohmann::ordered_json HttpResponse::json() const {
-    return nlohmann::ordered_json::parse(body.constBegin(), body.constEnd());
+    return BoundedJsonParser::parse(body);
 }

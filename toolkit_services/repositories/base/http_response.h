@@ -31,6 +31,7 @@ struct HttpResponse {
     bool isSuccess() const { return statusCode >= 200 && statusCode <= 299; }
 
     QString text() const { return QString::fromUtf8(body); }
-    // Parses the body as JSON; throws nlohmann::json::parse_error.
+    // Parses the body as JSON (BoundedJsonParser); throws
+    // nlohmann::json::parse_error or JsonDepthException.
     nlohmann::ordered_json json() const;
 };

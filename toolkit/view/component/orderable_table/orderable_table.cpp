@@ -27,8 +27,9 @@ OrderableTable::OrderableTable(OrderableTableModelBase* model, std::optional<Ite
     setWordWrap(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Widths come from the shown rows and a bounded sample, never from every row.
-    _header->setResizeContentsPrecision(200);
+    // Content widths come from at most 40 rows, those in view first, never from
+    // every row (0 would mean every row while the table is not shown yet).
+    _header->setResizeContentsPrecision(40);
 
     connect(_header, &QHeaderView::sectionClicked, this, [this](int section) {
         _model->requestSort(_model->descriptionAt(section));

@@ -1,0 +1,104 @@
+#include "tests/toolkit/network_ranges/network_ranges_fixture.h"
+#include "toolkit/screens/network_ranges/network_ranges_hand_over.h"
+#include "toolkit_services/exceptions/validation_exception.h"
+#include "toolkit_services/services/notification_service/notification_service.h"
+
+using namespace ranges_test;
+
+namespace {
+
+class RecordingNotificator : public Notificator {
+public:
+    std::vector<std::shared_ptr<AppNotification>> added;
+    void add(const std::shared_ptr<AppNotification>& n) override { added.push_back(n); }
+    void remove(const std::shared_ptr<AppNotification>&) override {}
+};
+
+std::vector<QString> texts(const std::vector<NetworkRange>& ranges) {
+    std::vector<QString> out;
+    for (const auto& r : ranges) out.push_back(r.query());
+    return out;
+}
+
+}  // namespace
+
+TEST(NetworkRangesHandOverTest, OnlyAChangeOfWhatDiscoveryUsesIsHandedOver) {
+    std::vector<std::vector<NetworkRange>> handed;
+    NetworkRangesHandOver handOver([&](std::vector<NetworkRange> ranges) { handed.push_back(std::move(ranges)); });
+    const NetworkRange a(QStringLiteral("10.0.0.1-5"), QStringLiteral("a"), true);
+    const NetworkRange b(QStringLiteral("10.0.0.9"), QStringLiteral("b"), false);
+
+    EXPECT_FALSE(handOver.onRanges({}));  // nothing was handed over yet, and nothing changed
+    EXPECT_TRUE(handOver.onRanges({a, b}));
+    struct Case {
+        const char* what;
+        std::vector<NetworkRange> ranges;
+        bool handedOver;
+    };
+    NetworkTimeoutSettings timeouts;
+    timeouts.send = 4.0;
+    const std::vector<Case> cases{
+        {"re-sorted", {b, a}, false},
+        {"description edited", {NetworkRange(a.query(), QStringLiteral("x"), true), b}, false},
+        {"selection changed", {a, NetworkRange(b.query(), b.description(), true)}, true},
+        {"back to the first list", {a, b}, true},
+        {"own timeouts", {a, NetworkRange(b.query(), b.description(), false, timeouts)}, true},
+        {"same again, re-sorted", {NetworkRange(b.query(), b.description(), false, timeouts), a}, false},
+        {"text edited", {a, NetworkRange(QStringLiteral("10.0.0.10"), b.description(), false, timeouts)}, true},
+        {"a range deleted", {a}, true},
+        {"every range deleted", {}, true},
+        {"still empty", {}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = handed.size();
+        EXPECT_EQ(handOver.onRanges(c.ranges), c.handedOver);
+        EXPECT_EQ(handed.size(), before + (c.handedOver ? 1 : 0));
+        if (c.handedOver) EXPECT_EQ(texts(handed.back()), texts(c.ranges));
+    }
+}
+
+TEST(NetworkRangesHandOverTest, ARefusedListIsReportedAndDoesNotCountAsHandedOver) {
+    NotificationService::resetForTesting();
+    auto notificator = std::make_shared<RecordingNotificator>();
+    NotificationService::initialize(notificator);
+    int accepted = 0;
+    NetworkRangesHandOver handOver([&](std::vector<NetworkRange> ranges) {
+        if (ranges.size() > 1) throw ValidationException(QStringLiteral("The selected ranges hold more than 1048576 addresses"));
+        ++accepted;
+    });
+    const NetworkRange a(QStringLiteral("10.0.0.0-10.8.0.0"), QString(), true);
+    const NetworkRange b(QStringLiteral("10.9.0.0-10.17.0.0"), QString(), true);
+    handOver.onRanges({a});
+    EXPECT_EQ(accepted, 1);
+    handOver.onRanges({a, b});
+    ASSERT_EQ(notificator->added.size(), 1u);
+    EXPECT_EQ(notificator->added[0]->type, NotificationTypeEnum::error);
+    EXPECT_EQ(notificator->added[0]->message, "The selected ranges hold more than 1048576 addresses");
+    // Back to the accepted list: unchanged for discovery, nothing handed over.
+    EXPECT_FALSE(handOver.onRanges({a}));
+    NotificationService::resetForTesting();
+}
+
+using NetworkRangesHandOverPageTest = NetworkRangesFixture;
+
+TEST_F(NetworkRangesHandOverPageTest, SortingTheRangesTableHandsNothingOver) {
+    seed({NetworkRange(QStringLiteral("10.0.0.2"), QStringLiteral("b"), true),
+          NetworkRange(QStringLiteral("10.0.0.1"), QStringLiteral("a"), true)});
+    openPage();
+    ASSERT_TRUE(waitForRows(2));
+    int handedOver = 0;
+    NetworkRangesHandOver handOver([&](std::vector<NetworkRange>) { ++handedOver; });
+    handOver.handOver(cubit->state().rangeValues());
+    auto subscription = cubit->listen([&](const NetworkRangesCubitState& state) { handOver.onRanges(state.rangeValues()); });
+    auto* header = table()->header();
+    for (int description : {1, 1, 3, 0}) {
+        click(header->viewport(), widget_test_support::sectionCenter(header, model()->columnOf(description)));
+        BackgroundJob::waitForAll();
+        test_support::spinFor(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(handedOver, 1);
+    clickUsage(0);
+    find<QPushButton>(QStringLiteral("selectIps"))->click();
+    ASSERT_TRUE(spinUntil([&] { return handedOver == 2; }));
+}

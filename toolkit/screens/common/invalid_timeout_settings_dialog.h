@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+
+#include "toolkit/screens/common/overlay_card_dialog.h"
+
+// The refusal of timeouts whose send-file timeout is above the task timeout:
+// the title "Invalid timeout settings", both values and the button "OK",
+// the only way to close it.
+//
+// Object names: "invalidTimeoutDialog", "invalidTimeoutTitle",
+// "invalidTimeoutText", "invalidTimeoutOk".
+class InvalidTimeoutSettingsDialog : public OverlayCardDialog {
+    Q_OBJECT
+public:
+    InvalidTimeoutSettingsDialog(double sendFileTimeout, double taskTimeout, QWidget* parent = nullptr);
+
+    // "Send file timeout could not be greater than task timeout:\n\nYour
+    // current settings is:\n  Send file timeout: S\n  Isolate task timeout: T".
+    static QString content(double sendFileTimeout, double taskTimeout);
+
+    // Shows the dialog over the window of `context`; completes when "OK" closes it.
+    static QCoro::Task<void> present(QWidget* context, double sendFileTimeout, double taskTimeout);
+};

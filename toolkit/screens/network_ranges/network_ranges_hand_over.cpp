@@ -1,0 +1,48 @@
+#include "toolkit/screens/network_ranges/network_ranges_hand_over.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "toolkit_services/exceptions/error_text.h"
+#include "toolkit_services/services/notification_service/notification_service.h"
+
+namespace {
+
+std::vector<std::string> discoveryKeys(const std::vector<NetworkRange>& ranges) {
+    std::vector<std::string> keys;
+    keys.reserve(ranges.size());
+    for (const auto& range : ranges) {
+        nlohmann::ordered_json key = range.toJson();
+        key.erase("description");
+        keys.push_back(key.dump());
+    }
+    std::sort(keys.begin(), keys.end());
+    return keys;
+}
+
+}  // namespace
+
+NetworkRangesHandOver::NetworkRangesHandOver(Sink sink) : _sink(std::move(sink)) {}
+
+bool NetworkRangesHandOver::sameContent(const std::vector<NetworkRange>& a, const std::vector<NetworkRange>& b) {
+    return a.size() == b.size() && discoveryKeys(a) == discoveryKeys(b);
+}
+
+void NetworkRangesHandOver::handOver(const std::vector<NetworkRange>& ranges) { deliver(ranges); }
+
+bool NetworkRangesHandOver::onRanges(const std::vector<NetworkRange>& ranges) {
+    if (sameContent(ranges, _handedOver)) return false;
+    deliver(ranges);
+    return true;
+}
+
+void NetworkRangesHandOver::deliver(const std::vector<NetworkRange>& ranges) {
+    try {
+        if (_sink) _sink(ranges);
+        _handedOver = ranges;
+    } catch (...) {
+        NotificationService::instance().add(std::make_shared<ErrorNotification>(
+            QStringLiteral("Network ranges not scanned"), errorText(std::current_exception())));
+    }
+}

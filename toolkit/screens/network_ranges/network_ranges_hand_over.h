@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "toolkit_services/models/network_range/network_range.h"
+
+// Hands the window's ranges list to the miners service only when what
+// discovery uses changed: the ranges' texts, selection or own unlock and
+// timeout settings, in any order. A list that was only re-sorted (or whose
+// descriptions alone changed) is not handed over again, so sorting the ranges
+// table never restarts discovery nor empties the miners table.
+//
+// A hand-over the miners service refuses (too many addresses, a range that
+// cannot be expanded) is shown as an error notification; the list it
+// refused does not count as handed over. Main thread only.
+class NetworkRangesHandOver {
+public:
+    // Receives a list to discover; may throw to refuse it.
+    using Sink = std::function<void(std::vector<NetworkRange> ranges)>;
+
+    explicit NetworkRangesHandOver(Sink sink);
+
+    // Hands the list over whatever it holds (the stored list at start).
+    void handOver(const std::vector<NetworkRange>& ranges);
+    // Hands the list over when its content differs from the last list
+    // handed over; returns whether it did.
+    bool onRanges(const std::vector<NetworkRange>& ranges);
+
+    // Whether two lists hold the same ranges for discovery, in any order.
+    static bool sameContent(const std::vector<NetworkRange>& a, const std::vector<NetworkRange>& b);
+
+private:
+    void deliver(const std::vector<NetworkRange>& ranges);
+
+    Sink _sink;
+    std::vector<NetworkRange> _handedOver;
+};

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QDialog>
+
+#include <QCoroTask>
+
+#include <optional>
+#include <vector>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+// The frame of the window's dialogs: a title, the content, and a row of
+// text buttons at the bottom right in the order they are added (never
+// re-ordered by the platform). Opened window-modal over its parent with
+// open() and awaited with run(); Escape closes it as a refusal. A dialog
+// that a tap outside closes is a popup: any click beside it closes it with
+// QDialog::Rejected. Buttons are never "default": Enter submits only where
+// a dialog connects it. Texts are shown plain (never as rich text).
+//
+// Object names: "dialogTitle", "dialogContent" (of setContentText).
+class AppDialog : public QDialog {
+    Q_OBJECT
+public:
+    enum class OutsideTap { ignored, closes };
+
+    AppDialog(const QString& title, OutsideTap outsideTap, QWidget* parent);
+
+    void setTitle(const QString& title);
+    QString title() const;
+    // A plain text under the title.
+    void setContentText(const QString& text);
+    // Where the dialog's inputs go, between the title and the buttons.
+    QVBoxLayout* contentLayout() const { return _content; }
+    // A text button at the right end of the button row.
+    QPushButton* addButton(const QString& text, const QString& objectName);
+    // The buttons of the row, in the order they were added.
+    const std::vector<QPushButton*>& buttons() const { return _buttonList; }
+
+    // Opens the dialog and completes with its result code when it finishes,
+    // or with nothing when it is destroyed first (its parent went away).
+    // The dialog deletes itself later once it has finished.
+    QCoro::Task<std::optional<int>> run();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* _title;
+    QLabel* _contentText = nullptr;
+    QVBoxLayout* _content;
+    QHBoxLayout* _buttons;
+    std::vector<QPushButton*> _buttonList;
+    bool _popup;
+};
