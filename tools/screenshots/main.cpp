@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "tools/device_simulator/device_simulator.h"
+#include "tools/screenshots/firmware_pages_shots.h"
 #include "tools/screenshots/screen_driver.h"
 #include "toolkit/app/app_theme.h"
 #include "toolkit/app/quorrel_toolkit_app.h"
@@ -164,6 +165,8 @@ int main(int argc, char** argv) {
     ScreenDriver::settle();
     driver.save(window.get(), QStringLiteral("logsScreen"));
     navigator->pop();
+
+    shootFirmwarePages(driver, window.get(), navigator, QDir(home.path()));
 
     toolkit.dispose();
     std::printf("%d screens written to %s\n", driver.saved(), qPrintable(out.absolutePath()));
