@@ -181,7 +181,8 @@ void useStandin(const QDir& scratch) {
     const QString scenario = scratch.filePath(QStringLiteral("standin_scenario.json"));
     QFile file(scenario);
     if (file.open(QIODevice::WriteOnly)) {
-        file.write(QByteArray::fromStdString(nlohmann::json{{"install_firmware", {{"*", {{{"events", events}}}}}}}.dump()));
+        const nlohmann::json steps = {{"install_firmware", {{"*", {{{"events", events}}}}}}};
+        file.write(QByteArray::fromStdString(steps.dump()));
     }
     qputenv(PluginLibrary::pathVariable, PLUGIN_STANDIN_FULL);
     qputenv("PLUGIN_STANDIN_SCENARIO", scenario.toLocal8Bit());

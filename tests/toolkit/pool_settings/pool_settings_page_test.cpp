@@ -3,7 +3,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QToolButton>
+#include <QAction>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/support/page_fixture.h"
+#include "toolkit/view/component/secret_line_edit.h"
 #include "toolkit/view/pool_settings/change_pools_target.h"
 #include "toolkit/view/pool_settings/pool_change_slots.h"
 #include "toolkit/view/pool_settings/pool_settings_page.h"
@@ -239,14 +240,12 @@ TEST_F(PoolsPageTest, TheWorkerFilterAndThePasswordMask) {
     EXPECT_EQ(child<QLabel>(page, "poolWorkerCounter", 1)->text(), QStringLiteral("128/128"));
     EXPECT_EQ(PoolChangeSlots::slot(1).worker().size(), 128);
 
-    auto* password = child<QLineEdit>(page, "poolPassword", 1);
+    auto* password = child<SecretLineEdit>(page, "poolPassword", 1);
+    ASSERT_NE(password, nullptr);
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
-    auto* reveal = child<QToolButton>(page, "poolPasswordReveal", 1);
-    EXPECT_EQ(reveal->toolTip(), QStringLiteral("Show password"));
-    click(reveal);
+    password->revealAction()->trigger();
     EXPECT_EQ(password->echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(reveal->toolTip(), QStringLiteral("Hide password"));
-    click(reveal);
+    password->revealAction()->trigger();
     EXPECT_EQ(password->echoMode(), QLineEdit::Password);
 }
 

@@ -67,7 +67,9 @@ protected:
         test_support::spinFor(20ms);
     }
 
-    static QString text(QWidget* page, const char* name) { return page->findChild<QLabel*>(QLatin1String(name))->text(); }
+    static QString text(QWidget* page, const char* name) {
+        return page->findChild<QLabel*>(QLatin1String(name))->text();
+    }
     static QLineEdit* field(QWidget* page) { return page->findChild<QLineEdit*>(QStringLiteral("threadsAmount")); }
     static bool infinite(QWidget* page) {
         return page->findChild<QRadioButton*>(QStringLiteral("threadsInfinite"))->isChecked();

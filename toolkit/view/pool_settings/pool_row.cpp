@@ -5,12 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalBlocker>
-#include <QToolButton>
 #include <QVBoxLayout>
 
-#include "toolkit/app/app_colors.h"
-#include "toolkit/util/app_icons.h"
 #include "toolkit/view/component/field_error_text.h"
+#include "toolkit/view/component/secret_line_edit.h"
 #include "toolkit/view/pool_settings/pool_err_cubit.h"
 #include "toolkit/view/pool_settings/pool_marker_cubit.h"
 #include "toolkit/view/pool_settings/worker_input_validator.h"
@@ -20,13 +18,14 @@ namespace {
 
 QString named(const char* name, int number) { return QLatin1String(name) + QString::number(number); }
 
+// A labelled input (a hidden one for a secret), placed in a line of its own.
 QLineEdit* input(const QString& label, const QString& name, QVBoxLayout* column, QWidget* parent,
-                 QHBoxLayout** line = nullptr) {
+                 QHBoxLayout** line = nullptr, bool secret = false) {
     column->addSpacing(8);
     column->addWidget(new QLabel(label, parent));
-    auto* edit = new QLineEdit(parent);
+    QLineEdit* edit = secret ? new SecretLineEdit(parent) : new QLineEdit(parent);
     edit->setObjectName(name);
-    edit->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase | Qt::ImhSensitiveData);
+    if (!secret) edit->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(edit, 1);
@@ -78,13 +77,7 @@ PoolRow::PoolRow(const QString& title, int number, PoolChange& slot, PoolErrCubi
     _counter = new QLabel(_inputs);
     _counter->setObjectName(named("poolWorkerCounter", number));
     workerLine->addWidget(_counter);
-    QHBoxLayout* passwordLine = nullptr;
-    _password = input(QStringLiteral("Password"), named("poolPassword", number), fields, _inputs, &passwordLine);
-    _reveal = new QToolButton(_inputs);
-    _reveal->setObjectName(named("poolPasswordReveal", number));
-    _reveal->setCheckable(true);
-    _reveal->setAutoRaise(true);
-    passwordLine->addWidget(_reveal);
+    auto* password = input(QStringLiteral("Password"), named("poolPassword", number), fields, _inputs, nullptr, true);
     column->addWidget(_inputs);
 
     // The slot's texts, as they are (a worker read from a miner is not filtered).
@@ -92,8 +85,7 @@ PoolRow::PoolRow(const QString& title, int number, PoolChange& slot, PoolErrCubi
     auto* workerFilter = new WorkerInputValidator(worker);
     workerFilter->setTextAsIs(_slot.worker());
     _counter->setText(QStringLiteral("%1/%2").arg(worker->text().size()).arg(WorkerInputValidator::maxLength));
-    _password->setText(_slot.password());
-    setRevealed(false);
+    password->setText(_slot.password());
 
     _errors.setError(_slot.validate());
     _marker.set(_slot.marker());
@@ -110,14 +102,14 @@ PoolRow::PoolRow(const QString& title, int number, PoolChange& slot, PoolErrCubi
         _marker.set(chosen);
         _errors.setError(_slot.setMarker(chosen));
     });
-    connect(address, &QLineEdit::textChanged, this, [this](const QString& text) { _errors.setError(_slot.setUrl(text)); });
+    connect(address, &QLineEdit::textChanged, this,
+            [this](const QString& text) { _errors.setError(_slot.setUrl(text)); });
     connect(worker, &QLineEdit::textChanged, this, [this](const QString& text) {
         _counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(WorkerInputValidator::maxLength));
         _errors.setError(_slot.setWorker(text));
     });
-    connect(_password, &QLineEdit::textChanged, this,
+    connect(password, &QLineEdit::textChanged, this,
             [this](const QString& text) { _errors.setError(_slot.setPass(text)); });
-    connect(_reveal, &QToolButton::toggled, this, &PoolRow::setRevealed);
     _markerSubscription = _marker.listen([this](const PoolMarker& shown) { showMarker(shown); });
 }
 
@@ -129,11 +121,4 @@ void PoolRow::showMarker(PoolMarker marker) {
         }
     }
     _inputs->setVisible(marker == PoolMarker::edit);
-}
-
-void PoolRow::setRevealed(bool revealed) {
-    _password->setEchoMode(revealed ? QLineEdit::Normal : QLineEdit::Password);
-    _reveal->setIcon(AppIcons::icon(revealed ? QStringLiteral("visibility_off") : QStringLiteral("visibility"),
-                                    AppColors::of(AppColors::grey700)));
-    _reveal->setToolTip(revealed ? QStringLiteral("Hide password") : QStringLiteral("Show password"));
 }

@@ -12,18 +12,16 @@ class PoolErrCubit;
 class PoolMarkerCubit;
 class QComboBox;
 class QLabel;
-class QLineEdit;
-class QToolButton;
 
 // One slot of the pools page: the title and the action drop-down, then, for
 // "Edit", the inputs "Pool address", "Worker" (filtered, with a length
-// counter) and "Password" (hidden, with a reveal button), and the row's
+// counter) and "Password" (hidden, with a reveal action), and the row's
 // message in red. Every change is stored in the slot at once and its
 // validation published to the message holder.
 //
 // Object names, N being the slot number: "poolRowN", "poolTitleN",
 // "poolMarkerN", "poolInputsN", "poolAddressN", "poolWorkerN",
-// "poolWorkerCounterN", "poolPasswordN", "poolPasswordRevealN", "poolErrorN".
+// "poolWorkerCounterN", "poolPasswordN" (a SecretLineEdit), "poolErrorN".
 class PoolRow : public QWidget {
     Q_OBJECT
 public:
@@ -40,15 +38,12 @@ public:
 
 private:
     void showMarker(PoolMarker marker);
-    void setRevealed(bool revealed);
 
     PoolChange& _slot;
     PoolErrCubit& _errors;
     PoolMarkerCubit& _marker;
     QComboBox* _actions;
     QWidget* _inputs;
-    QLineEdit* _password;
-    QToolButton* _reveal;
     QLabel* _counter;
     StreamSubscription _markerSubscription;
 };

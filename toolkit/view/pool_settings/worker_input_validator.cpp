@@ -4,7 +4,8 @@
 
 #include <algorithm>
 
-WorkerInputValidator::WorkerInputValidator(QLineEdit* field) : QValidator(field), _field(field), _accepted(field->text()) {
+WorkerInputValidator::WorkerInputValidator(QLineEdit* field)
+    : QValidator(field), _field(field), _accepted(field->text()) {
     field->setValidator(this);
     connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { _accepted = text; });
 }
