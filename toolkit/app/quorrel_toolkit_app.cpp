@@ -7,14 +7,14 @@
 #include "toolkit/bloc/network_ranges_cubit.h"
 #include "toolkit/bloc/settings_cubit.h"
 #include "toolkit/screens/main/main_screen.h"
+#include "toolkit/screens/network_ranges/edit_network_range.h"
+#include "toolkit/screens/network_ranges/network_ranges_screen.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/util/overlay_host.h"
 #include "toolkit/util/qt_file_dialogs.h"
 #include "toolkit_services/services/isolate_service/isolate_service.h"
 #include "toolkit_services/services/logging_service/logging_service.h"
 #include "toolkit_services/services/miner_discoverer/miner_discoverer.h"
-#include "toolkit_services/exceptions/error_text.h"
-#include "toolkit_services/services/logging_service/app_logger.h"
 #include "toolkit_services/services/miners_service/miners_service.h"
 #include "toolkit_services/services/miners_task_service/miners_task_service.h"
 #include "toolkit_services/services/notification_service/notification_service.h"
@@ -45,11 +45,15 @@ void QuorrelToolkitApp::start() {
         if (auto holder = weakMiners.lock()) holder->setMinersList(known);
     });
 
-    // 7. Every published ranges list goes to the miners service.
-    _networkRangesSubscription = networkRanges->listen(
-        [](const NetworkRangesCubitState& state) { handOverRanges(state.rangeValues()); });
+    // 7. Every published ranges list whose content changed goes to the miners
+    // service (a list only re-sorted does not restart discovery).
+    _rangesHandOver = std::make_shared<NetworkRangesHandOver>(&QuorrelToolkitApp::handOverRanges);
+    std::weak_ptr<NetworkRangesHandOver> weakHandOver = _rangesHandOver;
+    _networkRangesSubscription = networkRanges->listen([weakHandOver](const NetworkRangesCubitState& state) {
+        if (auto handOver = weakHandOver.lock()) handOver->onRanges(state.rangeValues());
+    });
     // 8. The stored ranges, once, when there are any.
-    if (!networkRanges->state().ranges.empty()) handOverRanges(networkRanges->state().rangeValues());
+    if (!networkRanges->state().ranges.empty()) _rangesHandOver->handOver(networkRanges->state().rangeValues());
 
     // 9. Every published settings record is stored.
     std::weak_ptr<SettingsCubit> weakSettings = settings;
@@ -59,18 +63,9 @@ void QuorrelToolkitApp::start() {
 }
 
 void QuorrelToolkitApp::handOverRanges(std::vector<NetworkRange> ranges) {
-    auto service = MinersService::instance();
-    if (!service) return;
-    try {
-        service->setNetworkRanges(std::move(ranges));
-    } catch (...) {
-        // Refused (too many addresses, a range that cannot be expanded): the
-        // known miners stay; the operator is told why.
-        const QString reason = errorText(std::current_exception());
-        AppLogger(LoggerNamesEnum::exceptions).w(QStringLiteral("Network ranges not scanned: ") + reason);
-        NotificationService::instance().add(
-            std::make_shared<ErrorNotification>(QStringLiteral("Network ranges not scanned"), reason));
-    }
+    // A refusal (too many addresses, a range that cannot be expanded) keeps the
+    // known miners; the hand-over shows it in an error card.
+    if (auto service = MinersService::instance()) service->setNetworkRanges(std::move(ranges));
 }
 
 MainScreenActions QuorrelToolkitApp::mainScreenActions() {
@@ -80,6 +75,11 @@ MainScreenActions QuorrelToolkitApp::mainScreenActions() {
             detach(service->unlockMiners(std::move(apiKey), std::move(password), skipUnlocked),
                    QStringLiteral("Unlock"));
         }
+    };
+    std::weak_ptr<NetworkRangesCubit> weakRanges = _holders->networkRanges();
+    actions.networkRangesPage = [weakRanges]() -> QWidget* {
+        auto ranges = weakRanges.lock();
+        return ranges ? new NetworkRangesScreen(ranges) : nullptr;
     };
     actions.rediscover = [] {
         if (auto service = MinersService::instance()) {

@@ -161,6 +161,13 @@ int main(int argc, char** argv) {
     driver.save(window.get(), QStringLiteral("taskHistoryScreen"));
     navigator->pop();
 
+    main->openNetworkRanges();
+    ScreenDriver::settle();
+    if (navigator->depth() > 1) {
+        driver.save(window.get(), navigator->top()->objectName());
+        navigator->pop();
+    }
+
     navigator->push(new LogsScreen);
     ScreenDriver::settle();
     driver.save(window.get(), QStringLiteral("logsScreen"));

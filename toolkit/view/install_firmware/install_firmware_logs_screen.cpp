@@ -10,7 +10,6 @@
 
 #include "toolkit/app/app_colors.h"
 #include "toolkit/app/app_theme.h"
-#include "toolkit/screens/task_history/task_history_entry.h"
 #include "toolkit/util/app_icons.h"
 #include "toolkit_services/models/tasks/implementations/install_firmware_task/install_firmware_task.h"
 
@@ -55,13 +54,6 @@ InstallFirmwareLogsScreen::InstallFirmwareLogsScreen(std::shared_ptr<InstallFirm
 }
 
 InstallFirmwareLogsScreen::~InstallFirmwareLogsScreen() = default;
-
-void InstallFirmwareLogsScreen::useAsTaskLogsPage() {
-    TaskHistoryEntry::setTaskLogsPage([](const std::shared_ptr<NotifiableTaskBase>& task) -> QWidget* {
-        auto install = std::dynamic_pointer_cast<InstallFirmwareTask>(task);
-        return install ? new InstallFirmwareLogsScreen(install) : nullptr;
-    });
-}
 
 QString InstallFirmwareLogsScreen::formatRecord(const Record& record) const {
     const std::optional<QString> ip = _task ? _task->getIpByIteration(record.index) : std::nullopt;

@@ -37,9 +37,6 @@ public:
     void orderByDate();
     void orderByIteration();
 
-    // Makes the task history's "Task logs" button open this page.
-    static void useAsTaskLogsPage();
-
 private:
     void showLines();
 

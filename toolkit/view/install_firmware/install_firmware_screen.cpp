@@ -19,7 +19,6 @@
 #include "toolkit/util/char_filter_validator.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/util/qt_file_dialogs.h"
-#include "toolkit/view/install_firmware/install_firmware_logs_screen.h"
 #include "toolkit/view/install_firmware/not_enough_data_dialog.h"
 #include "toolkit/view/install_firmware/remembered_install_values.h"
 #include "toolkit_services/models/miners/base/miner.h"
@@ -63,8 +62,6 @@ InstallFirmwareScreen::InstallFirmwareScreen(std::vector<std::shared_ptr<Miner>>
       _minerModel(RememberedInstallValues::current().minerModel) {
     setObjectName(QStringLiteral("installFirmwareScreen"));
     if (!_dialogs) _dialogs = std::make_shared<QtFileDialogs>(this);
-    // Every install task comes from this page: its history entries open their logs from now on.
-    InstallFirmwareLogsScreen::useAsTaskLogsPage();
     addTitleBarWidget(new TasksProgress);
     const RememberedInstallValues& remembered = RememberedInstallValues::current();
 
