@@ -17,6 +17,7 @@
 
 #include "tools/device_simulator/device_simulator.h"
 #include "tools/screenshots/configure_screens.h"
+#include "tools/screenshots/firmware_pages_shots.h"
 #include "tools/screenshots/screen_driver.h"
 #include "toolkit/app/app_theme.h"
 #include "toolkit/app/quorrel_toolkit_app.h"
@@ -278,6 +279,7 @@ int main(int argc, char** argv) {
     navigator->pop();
 
     saveSettingsAndRangesScreens(driver, toolkit, window.get());
+    shootFirmwarePages(driver, window.get(), navigator, QDir(home.path()));
 
     toolkit.dispose();
     std::printf("%d screens written to %s\n", driver.saved(), qPrintable(out.absolutePath()));

@@ -45,7 +45,9 @@ protected:
     static QWidget* row(QWidget* page, const char* path) {
         return page->findChild<QWidget*>(QStringLiteral("cloneRow:") + QLatin1String(path));
     }
-    static QPushButton* cloneButton(QWidget* page) { return page->findChild<QPushButton*>(QStringLiteral("cloneButton")); }
+    static QPushButton* cloneButton(QWidget* page) {
+        return page->findChild<QPushButton*>(QStringLiteral("cloneButton"));
+    }
 
     std::optional<QCoro::Task<std::optional<ordered_json>>> pending;
 };
@@ -93,7 +95,8 @@ TEST_F(ClonePageTest, AnotherModelLeavesCoolingOverclockAndMiscOut) {
                   "Cooling, overclock, advanced (misc) settings can not be cloned across different miner models")),
               -1);
     click(cloneButton(page));
-    EXPECT_EQ(result()->dump(), R"({"miner":{"hotel_fee":{"enable":true}},"ui":{"theme":"dark"},"regional":{"tz":"UTC"}})");
+    EXPECT_EQ(result()->dump(),
+              R"({"miner":{"hotel_fee":{"enable":true}},"ui":{"theme":"dark"},"regional":{"tz":"UTC"}})");
 }
 
 TEST_F(ClonePageTest, ClicksOnRowsAndBoxesToggleOnce) {

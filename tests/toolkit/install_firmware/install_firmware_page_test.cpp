@@ -122,7 +122,9 @@ protected:
         return page->findChild<QLabel*>(QStringLiteral("installFolderPath"))->text();
     }
 
-    static void install(QWidget* page) { click(page->findChild<QPushButton*>(QStringLiteral("installFirmwareButton"))); }
+    static void install(QWidget* page) {
+        click(page->findChild<QPushButton*>(QStringLiteral("installFirmwareButton")));
+    }
 
     std::vector<std::shared_ptr<Miner>> antminers(int count) {
         std::vector<std::shared_ptr<device_simulator::SimulatedDevice>> devices;
@@ -304,7 +306,8 @@ TEST_F(InstallPageTest, TheLogsPageShowsTheRecordsOfEveryMiner) {
     ASSERT_EQ(miners.size(), 2u);
     json events = json::array();
     for (int i = 1; i <= 3; ++i) {
-        events.push_back({{"event", {{"event", "log"}, {"message", {{"message", "step " + std::to_string(i)}, {"logLevel", "info"}}}}}});
+        const json message = {{"message", "step " + std::to_string(i)}, {"logLevel", "info"}};
+        events.push_back({{"event", {{"event", "log"}, {"message", message}}}});
         events.push_back({{"sleepMs", 5}});
     }
     writeScenario({{"install_firmware", {{"*", {{{"events", events}}}}}}});

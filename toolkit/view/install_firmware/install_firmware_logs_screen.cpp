@@ -29,7 +29,8 @@ InstallFirmwareLogsScreen::InstallFirmwareLogsScreen(std::shared_ptr<InstallFirm
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(16);
     const QColor iconColour = AppColors::of(AppColors::blueGrey800);
-    auto* byDate = new QPushButton(AppIcons::icon(QStringLiteral("timer"), iconColour), QStringLiteral("Order by date"));
+    auto* byDate =
+        new QPushButton(AppIcons::icon(QStringLiteral("timer"), iconColour), QStringLiteral("Order by date"));
     byDate->setObjectName(QStringLiteral("logsOrderByDate"));
     auto* byIteration =
         new QPushButton(AppIcons::icon(QStringLiteral("devices"), iconColour), QStringLiteral("Order by iteration"));
@@ -56,7 +57,8 @@ InstallFirmwareLogsScreen::~InstallFirmwareLogsScreen() = default;
 
 QString InstallFirmwareLogsScreen::formatRecord(const Record& record) const {
     const std::optional<QString> ip = _task ? _task->getIpByIteration(record.index) : std::nullopt;
-    const QString time = record.time.toLocalTime().toString(Qt::ISODateWithMs).replace(QLatin1Char('T'), QLatin1Char(' '));
+    const QString time =
+        record.time.toLocalTime().toString(Qt::ISODateWithMs).replace(QLatin1Char('T'), QLatin1Char(' '));
     return QStringLiteral("[") + ip.value_or(QString::number(record.index)) + QStringLiteral("][") + time +
            QStringLiteral("] ") + record.text;
 }

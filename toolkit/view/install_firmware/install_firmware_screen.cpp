@@ -18,6 +18,7 @@
 #include "toolkit/util/app_icons.h"
 #include "toolkit/util/char_filter_validator.h"
 #include "toolkit/util/navigator.h"
+#include "toolkit/util/qt_file_dialogs.h"
 #include "toolkit/view/install_firmware/not_enough_data_dialog.h"
 #include "toolkit/view/install_firmware/remembered_install_values.h"
 #include "toolkit_services/models/miners/base/miner.h"
@@ -60,6 +61,7 @@ InstallFirmwareScreen::InstallFirmwareScreen(std::vector<std::shared_ptr<Miner>>
       _firmwaresDir(RememberedInstallValues::current().firmwaresDir),
       _minerModel(RememberedInstallValues::current().minerModel) {
     setObjectName(QStringLiteral("installFirmwareScreen"));
+    if (!_dialogs) _dialogs = std::make_shared<QtFileDialogs>(this);
     addTitleBarWidget(new TasksProgress);
     const RememberedInstallValues& remembered = RememberedInstallValues::current();
 

@@ -33,7 +33,8 @@ class QPushButton;
 class InstallFirmwareScreen : public AppPage {
     Q_OBJECT
 public:
-    InstallFirmwareScreen(std::vector<std::shared_ptr<Miner>> miners, std::shared_ptr<FileDialogs> dialogs,
+    // Without file dialogs the page opens the platform's over itself.
+    InstallFirmwareScreen(std::vector<std::shared_ptr<Miner>> miners, std::shared_ptr<FileDialogs> dialogs = nullptr,
                           QWidget* parent = nullptr);
     ~InstallFirmwareScreen() override;
 
