@@ -6,7 +6,7 @@
 //   silent  a /20 whose addresses never answer, with 1 s time-outs: black
 //           holes (the connect waits out the detection time-out) and
 //           listeners that accept and stay silent (the receive time-out)
-// Usage: bench_discovery [sweep|sweep-toolkit|found|silent|all]
+// Usage: bench_discovery [sweep|sweep-toolkit|found|found-<family>|silent|all]
 // Every address is in 127.255.0.0/16, which the test simulators never take.
 
 #include <QCoreApplication>
@@ -51,24 +51,28 @@ void sweep(bool toolkitOnly) {
     double toolkit = 0;
     {
         ServiceStack stack(AppSettings::defaults());
+        const auto cpuBefore = ResourceMeter::cpuTime();
         const auto started = Clock::now();
         const std::size_t found = stack.discover({range}, 600s);
         toolkit = seconds(Clock::now() - started);
-        std::printf("sweep /16 refused, toolkit: %.2f s (%zu found)\n", toolkit, found);
+        std::printf("sweep /16 refused, toolkit: %.2f s, cpu %.2f s (%zu found)\n", toolkit,
+                    (ResourceMeter::cpuTime() - cpuBefore).count(), found);
     }
     if (toolkitOnly) return;
+    const auto cpuBefore = ResourceMeter::cpuTime();
     const auto bare = bareSweep(kBase, 65536, kInFlight, 10s);
-    std::printf("sweep /16 refused, bare: %.2f s (%lld refused, %lld answered)\n", bare.wall.count(),
+    std::printf("sweep /16 refused, bare: %.2f s, cpu %.2f s (%lld refused, %lld answered)\n", bare.wall.count(),
+                (ResourceMeter::cpuTime() - cpuBefore).count(),
                 static_cast<long long>(bare.refused), static_cast<long long>(bare.answered));
     std::printf("sweep ratio toolkit/bare: %.2f\n", toolkit / bare.wall.count());
 }
 
-void found() {
-    const char* families[] = {"quorrel", "antminer", "avalon", "whatsminer", "cgminer"};
+void found(const std::vector<std::string>& families) {
     Json devices = Json::array();
     for (int i = 0; i < 1000; ++i) {
         const std::uint32_t address = kBase + 1 + static_cast<std::uint32_t>(i) * 65;  // never .0 nor .255
-        devices.push_back({{"family", families[i % 5]}, {"address", addressText(address).toStdString()}});
+        devices.push_back({{"family", families[static_cast<std::size_t>(i) % families.size()]},
+                           {"address", addressText(address).toStdString()}});
     }
     SimulatorProcess simulator;
     simulator.start({{"devices", devices}}, 2);
@@ -116,11 +120,14 @@ void silent(LoopbackListeners::Kind kind, const char* name) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // one line per figure, as it comes
     const std::string which = argc > 1 ? argv[1] : "all";
     try {
         if (which == "sweep" || which == "all") sweep(false);
         if (which == "sweep-toolkit") sweep(true);
-        if (which == "found" || which == "all") found();
+        if (which == "found" || which == "all") found({"quorrel", "antminer", "avalon", "whatsminer", "cgminer"});
+        // One family only: "found-quorrel" and so on.
+        if (which.rfind("found-", 0) == 0) found({which.substr(6)});
         if (which == "silent" || which == "all") {
             silent(LoopbackListeners::Kind::blackHole, "black holes (detection time-out)");
             silent(LoopbackListeners::Kind::silent, "accepting, silent (receive time-out)");

@@ -7,14 +7,16 @@
 #include "toolkit/bloc/network_ranges_cubit.h"
 #include "toolkit/bloc/settings_cubit.h"
 #include "toolkit/screens/main/main_screen.h"
+#include "toolkit/screens/miners_export/configure_miners_export_helper.h"
+#include "toolkit/screens/network_ranges/network_ranges_hand_over.h"
+#include "toolkit/screens/network_ranges/network_ranges_screen.h"
+#include "toolkit/screens/settings/settings_screen.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/util/overlay_host.h"
 #include "toolkit/util/qt_file_dialogs.h"
 #include "toolkit_services/services/isolate_service/isolate_service.h"
 #include "toolkit_services/services/logging_service/logging_service.h"
 #include "toolkit_services/services/miner_discoverer/miner_discoverer.h"
-#include "toolkit_services/exceptions/error_text.h"
-#include "toolkit_services/services/logging_service/app_logger.h"
 #include "toolkit_services/services/miners_service/miners_service.h"
 #include "toolkit_services/services/miners_task_service/miners_task_service.h"
 #include "toolkit_services/services/notification_service/notification_service.h"
@@ -45,11 +47,13 @@ void QuorrelToolkitApp::start() {
         if (auto holder = weakMiners.lock()) holder->setMinersList(known);
     });
 
-    // 7. Every published ranges list goes to the miners service.
+    // 7. Every published ranges list whose content changed goes to the miners
+    // service (a list that was only re-sorted would wipe the known miners).
+    _rangesHandOver = std::make_shared<NetworkRangesHandOver>(&QuorrelToolkitApp::handOverRanges);
     _networkRangesSubscription = networkRanges->listen(
-        [](const NetworkRangesCubitState& state) { handOverRanges(state.rangeValues()); });
+        [handOver = _rangesHandOver](const NetworkRangesCubitState& state) { handOver->onRanges(state.rangeValues()); });
     // 8. The stored ranges, once, when there are any.
-    if (!networkRanges->state().ranges.empty()) handOverRanges(networkRanges->state().rangeValues());
+    if (!networkRanges->state().ranges.empty()) _rangesHandOver->handOver(networkRanges->state().rangeValues());
 
     // 9. Every published settings record is stored.
     std::weak_ptr<SettingsCubit> weakSettings = settings;
@@ -58,11 +62,12 @@ void QuorrelToolkitApp::start() {
     });
 }
 
-void QuorrelToolkitApp::handOverRanges(std::vector<NetworkRange> ranges) {
+bool QuorrelToolkitApp::handOverRanges(std::vector<NetworkRange> ranges) {
     auto service = MinersService::instance();
-    if (!service) return;
+    if (!service) return false;
     try {
         service->setNetworkRanges(std::move(ranges));
+        return true;
     } catch (...) {
         // Refused (too many addresses, a range that cannot be expanded): the
         // known miners stay; the operator is told why.
@@ -70,6 +75,7 @@ void QuorrelToolkitApp::handOverRanges(std::vector<NetworkRange> ranges) {
         AppLogger(LoggerNamesEnum::exceptions).w(QStringLiteral("Network ranges not scanned: ") + reason);
         NotificationService::instance().add(
             std::make_shared<ErrorNotification>(QStringLiteral("Network ranges not scanned"), reason));
+        return false;
     }
 }
 
@@ -81,10 +87,26 @@ MainScreenActions QuorrelToolkitApp::mainScreenActions() {
                    QStringLiteral("Unlock"));
         }
     };
+    std::weak_ptr<NetworkRangesCubit> weakRanges = _holders->networkRanges();
+    actions.networkRangesPage = [weakRanges]() -> QWidget* {
+        auto ranges = weakRanges.lock();
+        return ranges ? new NetworkRangesScreen(ranges) : nullptr;
+    };
     actions.rediscover = [] {
         if (auto service = MinersService::instance()) {
             detach(service->discoverMiners(true), QStringLiteral("Re-scan network"));
         }
+    };
+    auto holders = _holders;
+    std::shared_ptr<FileDialogs> fileDialogs = _fileDialogs;
+    actions.networkRangesPage = [holders]() -> QWidget* { return new NetworkRangesScreen(holders->networkRanges()); };
+    actions.settingsPage = [holders, fileDialogs]() -> QWidget* {
+        return new SettingsScreen(SettingsService::instance(), fileDialogs, holders->networkRanges());
+    };
+    actions.exportMinersList = [holders, fileDialogs](QWidget* context) {
+        // The miners the table shows now, in its order; the helper deletes itself when closed.
+        auto* helper = new ConfigureMinersExportHelper(context, holders->miners()->state().miners, fileDialogs);
+        helper->show();
     };
     return actions;
 }

@@ -7,11 +7,13 @@
 
 #include "toolkit/bloc/state_holders.h"
 #include "toolkit/screens/main/main_screen_actions.h"
+#include "toolkit/screens/network_ranges/network_ranges_hand_over.h"
 #include "toolkit_services/util/stream_subscription.h"
 
 #include "toolkit/screens/main/main_screen.h"
 class MinersTaskService;
 #include "toolkit/util/navigator.h"
+class NetworkRangesHandOver;
 class QtFileDialogs;
 
 // The window's application object. start() creates the services in their
@@ -44,13 +46,15 @@ public:
     // What the main window's buttons reach (the miners service and the other screens).
     MainScreenActions mainScreenActions();
     // Hands a ranges list to the miners service; a refused list is reported
-    // in an error card and logged, and changes nothing.
-    static void handOverRanges(std::vector<NetworkRange> ranges);
+    // in an error card and logged, and changes nothing (false).
+    static bool handOverRanges(std::vector<NetworkRange> ranges);
 
 private:
     std::shared_ptr<StateHolders> _holders;
     std::shared_ptr<QtFileDialogs> _fileDialogs;
     std::shared_ptr<MinersTaskService> _tasks;
+    // Passes on only the ranges lists whose content changed (not a re-sort).
+    std::shared_ptr<NetworkRangesHandOver> _rangesHandOver;
     StreamSubscription _networkRangesSubscription;
     StreamSubscription _settingsSubscription;
     QPointer<QWidget> _window;

@@ -9,8 +9,9 @@
 // (toolkit/resources/icons/<name>.svg) and painted in any colour.
 // Names: arrow_back, arrow_downward, arrow_upward, check_box,
 // check_box_outline_blank, check_circle_outline, close, copy_all, delete,
-// drag_handle, edit, error_outline, file_open, history, info_outline, list,
-// lock_closed, lock_open, menu, network_tree, output, refresh, settings,
+// devices, drag_handle, edit, error_outline, file_open, file_present, folder,
+// history, info_outline, install, list, lock_closed, lock_open, menu,
+// network_tree, output, refresh, settings, timer, upload, upload_file,
 // visibility, visibility_off, warning_rounded. An unknown name paints nothing.
 // Main thread only.
 class AppIcons {

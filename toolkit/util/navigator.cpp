@@ -3,6 +3,9 @@
 Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) { setObjectName(QStringLiteral("navigator")); }
 
 Navigator::~Navigator() {
+    // Pages deleted below (popped ones still waiting for deletion too) must
+    // not reach the navigator from their destroyed() signal any more.
+    for (QObject* child : children()) disconnect(child, &QObject::destroyed, this, nullptr);
     // Pages deleted with the navigator answer their waiters with nothing.
     auto results = std::move(_results);
     for (auto& [page, completer] : results) completer.complete(QVariant());

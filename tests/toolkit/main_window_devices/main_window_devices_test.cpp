@@ -20,6 +20,8 @@
 #include "toolkit/screens/main/main_screen.h"
 #include "toolkit/screens/main/miners_empty_view.h"
 #include "toolkit/screens/main/miners_list.h"
+#include "toolkit/screens/network_ranges/edit_network_range.h"
+#include "toolkit/screens/network_ranges/network_ranges_screen.h"
 #include "toolkit/store/key_value_store.h"
 #include "toolkit/util/overlay_host.h"
 #include "toolkit/view/component/orderable_table/item_list_configuration_overlay.h"
@@ -102,6 +104,17 @@ TEST_F(MainWindowDevicesTest, DiscoveredMinersFillTheTableAndAReScanShowsTheCard
     auto* unlocked = screen->findChild<QLabel*>(QStringLiteral("unlockedCount"));
     ASSERT_TRUE(spinUntil([&] { return unlocked->isVisible() && unlocked->text() == QStringLiteral("3"); }, kWait));
     EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("lockedCount"))->isVisible());
+
+    // The ranges page opens over the main window; a re-sort there changes nothing here.
+    click(screen->findChild<QToolButton*>(QStringLiteral("networkRangesButton")));
+    ASSERT_NE(qobject_cast<NetworkRangesScreen*>(app->navigator()->top()), nullptr);
+    const MinersMap known = MinersService::instance()->miners();
+    holders->networkRanges()->setComparator(
+        [](const NetworkRange& a, const NetworkRange& b) { return b.compareTo(a); });
+    spinFor(std::chrono::milliseconds(300));
+    EXPECT_TRUE(listed(3));
+    EXPECT_EQ(MinersService::instance()->miners(), known);  // the same miner objects: no new discovery
+    app->navigator()->pop();
 
     click(screen->findChild<QToolButton*>(QStringLiteral("rescanButton")));
     ASSERT_TRUE(spinUntil([&] { return model() == nullptr; }, kWait));

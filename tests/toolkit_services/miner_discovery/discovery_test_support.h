@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <optional>
@@ -20,6 +22,12 @@
 #include "toolkit_services/services/miner_discoverer/miner_probe.h"
 #include "toolkit_services/services/settings_service/settings_service.h"
 #include "tools/device_simulator/device_simulator.h"
+#include "tools/device_simulator/loopback_allocator.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 // Readable QString values in failure messages.
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
@@ -113,6 +121,50 @@ protected:
     }
 
     DeviceSimulator sim;
+};
+
+// A port-80 listener on a free loopback address whose queue is held full by
+// a connection that is never accepted: a connect to it never completes.
+class BlackHole {
+public:
+    BlackHole() {
+        _address = device_simulator::LoopbackAllocator::allocate(
+            [this](const QHostAddress& address, QString& error) {
+                const sockaddr_in peer = socketAddress(address);
+                const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+                if (::bind(listener, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) != 0) {
+                    const bool inUse = errno == EADDRINUSE;
+                    error = QString::fromLatin1(std::strerror(errno));
+                    ::close(listener);
+                    return inUse ? device_simulator::LoopbackAllocator::BindResult::addressInUse
+                                 : device_simulator::LoopbackAllocator::BindResult::failed;
+                }
+                ::listen(listener, 0);
+                _listener = listener;
+                return device_simulator::LoopbackAllocator::BindResult::ok;
+            });
+        const sockaddr_in peer = socketAddress(_address);
+        _filler = ::socket(AF_INET, SOCK_STREAM, 0);
+        ::connect(_filler, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+    }
+    ~BlackHole() {
+        ::close(_filler);
+        ::close(_listener);
+    }
+    QString ip() const { return _address.toString(); }
+
+private:
+    static sockaddr_in socketAddress(const QHostAddress& address) {
+        sockaddr_in out{};
+        out.sin_family = AF_INET;
+        out.sin_port = htons(80);
+        out.sin_addr.s_addr = htonl(address.toIPv4Address());
+        return out;
+    }
+
+    QHostAddress _address;
+    int _listener = -1;
+    int _filler = -1;
 };
 
 inline std::string verdictName(const std::optional<MinerTypeEnum>& verdict) {

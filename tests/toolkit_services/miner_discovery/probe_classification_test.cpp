@@ -80,11 +80,13 @@ TEST_F(DiscoveryTest, ProbeFailuresGiveNoVerdict) {
     const auto notHttp = addDevice(QStringLiteral("scripted"),
                                    {{"ports", {{{"role", "http"}, {"port", 80}, {"protocol", "tcp"}}}},
                                     {"raw", {{"*", "SSH-2.0-OpenSSH_8.4\r\n\r\n"}}}});
+    const BlackHole blackHole;
     struct Case {
         const char* name;
         QString ip;
     };
     const std::vector<Case> cases = {{"refused", refused->addressText()},
+                                     {"a connect that never completes", blackHole.ip()},
                                      {"accepts and never answers", silent->addressText()},
                                      {"closes without a reply", hangsUp->addressText()},
                                      {"reply cut inside its head", truncated->addressText()},

@@ -9,11 +9,12 @@
 #include "toolkit/app/app_colors.h"
 #include "toolkit/app/app_theme.h"
 #include "toolkit/util/app_icons.h"
+#include "toolkit/util/navigator.h"
+#include "toolkit/view/install_firmware/install_firmware_logs_screen.h"
 #include "toolkit/view/component/flow_layout.h"
 #include "toolkit_services/exceptions/error_text.h"
 #include "toolkit_services/exceptions/task_skip_exception.h"
 #include "toolkit_services/extensions/date_time_extensions.h"
-#include "toolkit/util/navigator.h"
 #include "toolkit_services/models/tasks/base/miners_task/miners_task_base.h"
 #include "toolkit_services/models/tasks/implementations/install_firmware_task/install_firmware_task.h"
 #include "toolkit_services/services/miners_task_service/miners_task_service.h"
@@ -47,8 +48,14 @@ bool isSkip(const std::exception_ptr& error) {
     }
 }
 
+// The install task's logs page unless a test sets another one.
+QWidget* installLogsPage(const std::shared_ptr<NotifiableTaskBase>& task) {
+    auto install = std::dynamic_pointer_cast<InstallFirmwareTask>(task);
+    return install ? new InstallFirmwareLogsScreen(install) : nullptr;
+}
+
 TaskHistoryEntry::TaskLogsPage& taskLogsPage() {
-    static TaskHistoryEntry::TaskLogsPage page;
+    static TaskHistoryEntry::TaskLogsPage page = installLogsPage;
     return page;
 }
 

@@ -15,7 +15,7 @@ class MinersTaskService;
 // "historyTaskName", "historyIterations", "historySuccess", "historyErrors",
 // "historyCreated", "historyStarted", "historyCompleted", "historyStartDelay",
 // "historyDuration", "historyErrorHeading", "historyErrorLines",
-// "historyTaskLogs" (install tasks only), "historyRemove".
+// "historyTaskLogs" (install tasks only: opens their logs page), "historyRemove".
 class TaskHistoryEntry : public QWidget {
     Q_OBJECT
 public:
@@ -33,7 +33,7 @@ public:
     static std::vector<ErrorLine> errorLines(const NotifiableTaskBase& task);
 
     // The page that the "Task logs" button of an install task opens (the
-    // install logs page sets it); without one the button opens nothing.
+    // install logs page is the default); without one the button opens nothing.
     using TaskLogsPage = std::function<QWidget*(const std::shared_ptr<NotifiableTaskBase>& installTask)>;
     static void setTaskLogsPage(TaskLogsPage page);
 

@@ -26,7 +26,7 @@ void AppLogger::log(LogLevel level, const QString& message, const std::optional<
                     const QStringList& tags, const std::exception_ptr& error) const {
     if (!LoggingService::isMainThread()) return;
     auto* service = LoggingService::instance();
-    if (!service) return;
+    if (!service || !service->accepts(level)) return;
     AppLogMessage logMessage;
     logMessage.message = message;
     if (ip) logMessage.tags.append(*ip);

@@ -132,6 +132,18 @@ void LoggingService::buildOutputs() {
     if (_printToConsole) _outputs.push_back({LogLevel::info, Output::Kind::console});
 }
 
+bool LoggingService::accepts(LogLevel level) noexcept {
+    try {
+        if (!_built) buildOutputs();
+        const int weight = logLevelWeight(level);
+        for (const auto& output : _outputs) {
+            if (weight >= logLevelWeight(output.level)) return true;
+        }
+    } catch (...) {
+    }
+    return false;
+}
+
 void LoggingService::log(LogLevel level, const AppLogMessage& message,
                          const std::exception_ptr& error) noexcept {
     try {

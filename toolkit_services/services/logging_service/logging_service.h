@@ -57,6 +57,10 @@ public:
     // The log file of this run of the service.
     QString logFilePath() const;
 
+    // Whether an event of the level reaches any output (builds the outputs
+    // when not built yet). Lets callers skip building what would be dropped.
+    bool accepts(LogLevel level) noexcept;
+
     // Hands one event to the outputs. Never throws.
     void log(LogLevel level, const AppLogMessage& message, const std::exception_ptr& error) noexcept;
 

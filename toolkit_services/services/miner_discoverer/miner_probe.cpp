@@ -1,5 +1,7 @@
 #include "toolkit_services/services/miner_discoverer/miner_probe.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -7,7 +9,7 @@
 #include "toolkit_services/extensions/network_timeout_iterator_extension.h"
 #include "toolkit_services/models/network_range/network_range.h"
 #include "toolkit_services/models/settings/app_settings.h"
-#include "toolkit_services/repositories/base/tcp_connection.h"
+#include "toolkit_services/services/miner_discoverer/probe_socket.h"
 #include "toolkit_services/util/cancel_signal.h"
 
 namespace {
@@ -38,7 +40,7 @@ bool equalsIgnoringCase(const QByteArray& a, const char* b) { return a.compare(b
 // the body. Throws Malformed, or what the connection throws.
 class ReplyReader {
 public:
-    ReplyReader(TcpConnection& connection, Clock::time_point deadline)
+    ReplyReader(ProbeSocket& connection, Clock::time_point deadline)
         : _connection(connection), _deadline(deadline) {}
 
     QCoro::Task<MinerProbe::Reply> read() {
@@ -187,7 +189,7 @@ private:
         }
     }
 
-    TcpConnection& _connection;
+    ProbeSocket& _connection;
     Clock::time_point _deadline;
     qsizetype _scanFrom = 0;
     bool _chunked = false;
@@ -201,7 +203,9 @@ std::optional<MinerProbe::Request> MinerProbe::requestFor(const QString& ip, con
     Request request;
     const auto colon = ip.indexOf(QLatin1Char(':'));
     request.host = colon < 0 ? ip : ip.left(colon);
-    if (request.host.isEmpty()) return std::nullopt;
+    in_addr parsed{};
+    if (::inet_pton(AF_INET, request.host.toLatin1().constData(), &parsed) != 1) return std::nullopt;
+    request.address = ntohl(parsed.s_addr);
     if (colon >= 0) {
         bool ok = false;
         const uint port = ip.mid(colon + 1).toUInt(&ok);
@@ -241,18 +245,16 @@ QCoro::Task<std::optional<MinerProbe::Reply>> MinerProbe::fetch(Request request,
     const QByteArray head = "GET / HTTP/1.1\r\nHost: " + request.host.toUtf8() +
                             (request.port == 80 ? QByteArray() : ':' + QByteArray::number(request.port)) +
                             "\r\nConnection: close\r\n\r\n";
-    std::unique_ptr<TcpConnection> connection;
     try {
-        connection = co_await TcpConnection::connect(request.host, request.port, request.connectTimeout, cancel);
-        co_await connection->writeAll(head, request.sendTimeout);
+        // Closed when it goes out of scope, whatever happens.
+        const auto connection = co_await ProbeSocket::connect(request.address, request.port, request.connectTimeout,
+                                                              std::move(cancel));
+        co_await connection->send(head, request.sendTimeout);
         ReplyReader reader(*connection, Clock::now() + request.receiveTimeout);
-        Reply reply = co_await reader.read();
-        connection->close();
-        co_return reply;
+        co_return co_await reader.read();
     } catch (...) {
         // Refused, unreachable, timed out, cancelled or malformed: no answer.
     }
-    if (connection) connection->close();
     co_return std::nullopt;
 }
 

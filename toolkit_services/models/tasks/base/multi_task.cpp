@@ -87,8 +87,11 @@ QCoro::Task<void> MultiTask::iterate(int index, std::monostate) {
         _skippedSteps += count - reached;
         updateTaskProgress();
     }
-    if (paramError) std::rethrow_exception(paramError);
-    if (firstError) std::rethrow_exception(firstError);
+    if (paramError) {
+        failIteration(index, paramError);
+    } else if (firstError) {
+        failIteration(index, firstError);
+    }
 }
 
 void MultiTask::createResultFromIterations(std::vector<std::monostate>) {

@@ -79,13 +79,23 @@ public:
         try {
             if constexpr (std::is_void_v<IR>) {
                 co_await iterate(index, std::move(param));
-                _iterationResults.insert_or_assign(index, std::monostate{});
+                if (auto failure = this->takeIterationFailure(index)) {
+                    this->recordIterationError(index, std::move(failure));
+                } else {
+                    _iterationResults.insert_or_assign(index, std::monostate{});
+                    this->onIterationResult(index);
+                }
             } else {
                 IR value = co_await iterate(index, std::move(param));
-                _iterationResults.insert_or_assign(index, std::move(value));
+                if (auto failure = this->takeIterationFailure(index)) {
+                    this->recordIterationError(index, std::move(failure));
+                } else {
+                    _iterationResults.insert_or_assign(index, std::move(value));
+                    this->onIterationResult(index);
+                }
             }
-            this->onIterationResult(index);
         } catch (...) {
+            this->takeIterationFailure(index);
             this->recordIterationError(index, std::current_exception());
         }
         this->endIteration();
@@ -124,7 +134,7 @@ public:
 
     // The parameter of one iteration; an exception ends start().
     virtual P getIterationParam(int index) = 0;
-    // One iteration: its result, or an exception recorded as its error.
+    // One iteration: its result, or an exception (or failIteration) recorded as its error.
     virtual QCoro::Task<IR> iterate(int index, P param) = 0;
     // The overall result from the iteration results, in the order they succeeded.
     virtual R createResultFromIterations(std::vector<StoredResult> results) = 0;

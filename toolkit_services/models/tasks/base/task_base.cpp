@@ -147,6 +147,19 @@ void TaskBase::beginIteration() {
     if (!_started) setStarted(Clock::now());
 }
 
+void TaskBase::failIteration(int index, std::exception_ptr error) {
+    _failedIterations.insert_or_assign(index, std::move(error));
+}
+
+std::exception_ptr TaskBase::takeIterationFailure(int index) {
+    if (_failedIterations.empty()) return nullptr;
+    const auto it = _failedIterations.find(index);
+    if (it == _failedIterations.end()) return nullptr;
+    std::exception_ptr error = std::move(it->second);
+    _failedIterations.erase(it);
+    return error;
+}
+
 void TaskBase::recordIterationError(int index, std::exception_ptr error) {
     _iterationErrors.insert_or_assign(index, std::move(error));
 }

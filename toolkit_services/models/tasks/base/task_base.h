@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <utility>
+#include <unordered_map>
 #include <vector>
 
 #include "toolkit_services/models/tasks/base/task_state.h"
@@ -137,6 +138,13 @@ protected:
     // Marks the one start() of the task; throws std::logic_error on a second one.
     void claimStart();
 
+    // Fails the running iteration of the index without raising: iterate()
+    // calls it and returns any value, which is then not recorded. Cheaper
+    // than a throw where most iterations fail (a scan's dead addresses).
+    void failIteration(int index, std::exception_ptr error);
+    // The failure failIteration set for the index, taken; null when none.
+    std::exception_ptr takeIterationFailure(int index);
+
     // Pieces of one iteration: before it (sets started) and after it.
     void beginIteration();
     void recordIterationError(int index, std::exception_ptr error);
@@ -165,6 +173,7 @@ private:
     bool _announced = false;
     bool _startClaimed = false;
     tsl::ordered_map<int, std::exception_ptr> _iterationErrors;
+    std::unordered_map<int, std::exception_ptr> _failedIterations;
     StreamSubject<double> _progress{0.0};
     std::shared_ptr<CancelSignal> _cancelToken = CancelSignal::create();
 };

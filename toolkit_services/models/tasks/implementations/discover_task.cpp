@@ -18,7 +18,7 @@ DiscoverTask::DiscoverTask(std::shared_ptr<MinerDiscoverer> discoverer, std::vec
 
 QString DiscoverTask::getIterationParam(int index) { return _ips.at(static_cast<std::size_t>(index)); }
 
-QCoro::Task<std::shared_ptr<Miner>> DiscoverTask::iterate(int, QString ip) {
+QCoro::Task<std::shared_ptr<Miner>> DiscoverTask::iterate(int index, QString ip) {
     auto self = shared_from_this();
     const auto range = _ipRanges.find(ip);
     if (range == _ipRanges.end()) throw AppException(QStringLiteral("No network range for address ") + ip);
@@ -26,7 +26,8 @@ QCoro::Task<std::shared_ptr<Miner>> DiscoverTask::iterate(int, QString ip) {
     std::shared_ptr<Miner> existing = known == _existingMiners.end() ? nullptr : known->second;
     auto discoverer = _discoverer;
     auto found = co_await discoverer->discoverMiner(std::move(existing), ip, range->second);
-    if (!found) throw AppException(QStringLiteral("Miner not found"), nullptr, true);
+    // Most addresses of a scan have no miner: recorded without a throw.
+    if (!found) failIteration(index, std::make_exception_ptr(AppException(QStringLiteral("Miner not found"), nullptr, true)));
     co_return found;
 }
 

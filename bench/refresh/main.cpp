@@ -1,0 +1,141 @@
+// Refresh figures over 10,000 known miners (2,000 of each family, served by
+// the simulator as four processes), run by hand:
+//   - the time of one quiet refresh of all, and its CPU time per 1,000 miners
+//   - RSS per known miner
+//   - the longest stall of the main thread's event loop during the refresh
+//   - RSS after 100 refresh cycles against after the first
+// Usage: bench_refresh [cycles=100] [max-minutes=20]
+// Every address is in 127.255.0.0/16, which the test simulators never take.
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+
+#include "bench/bench_support/resource_meter.h"
+#include "bench/bench_support/service_stack.h"
+#include "bench/bench_support/simulator_process.h"
+#include "toolkit_services/services/miners_service/miners_service.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Json = nlohmann::ordered_json;
+
+constexpr int kPerFamily = 2000;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// The longest gap between turns of the main event loop while it lives.
+class StallMeter {
+public:
+    StallMeter() {
+        _timer.setTimerType(Qt::PreciseTimer);
+        _timer.setInterval(1);
+        QObject::connect(&_timer, &QTimer::timeout, [this] {
+            const auto now = Clock::now();
+            _longest = std::max(_longest, now - _last);
+            _last = now;
+        });
+        _last = Clock::now();
+        _timer.start();
+    }
+    Clock::duration longest() const { return _longest; }
+
+private:
+    QTimer _timer;
+    Clock::time_point _last;
+    Clock::duration _longest{};
+};
+
+struct RefreshFigures {
+    double wall = 0;
+    double cpu = 0;
+    double stallMs = 0;
+};
+
+RefreshFigures refreshOnce(ServiceStack& stack) {
+    RefreshFigures figures;
+    StallMeter stall;
+    const auto cpuBefore = ResourceMeter::cpuTime();
+    const auto started = Clock::now();
+    ServiceStack::run(stack.miners().updateSettings(true), 300s);
+    figures.wall = seconds(Clock::now() - started);
+    figures.cpu = (ResourceMeter::cpuTime() - cpuBefore).count();
+    figures.stallMs = std::chrono::duration<double, std::milli>(stall.longest()).count();
+    return figures;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // one line per figure, as it comes
+    const int cycles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    const int maxMinutes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    try {
+        const struct {
+            const char* family;
+            const char* first;
+            const char* range;
+        } blocks[] = {{"quorrel", "127.255.64.1", "127.255.64.0-71.255"},
+                      {"antminer", "127.255.80.1", "127.255.80.0-87.255"},
+                      {"avalon", "127.255.96.1", "127.255.96.0-103.255"},
+                      {"whatsminer", "127.255.112.1", "127.255.112.0-119.255"},
+                      {"cgminer", "127.255.144.1", "127.255.144.0-151.255"}};
+        Json devices = Json::array();
+        std::vector<NetworkRange> ranges;
+        for (const auto& block : blocks) {
+            devices.push_back({{"family", block.family}, {"address", block.first}, {"count", kPerFamily}});
+            ranges.emplace_back(QString::fromLatin1(block.range), QString(), true);
+        }
+        SimulatorProcess simulator;
+        simulator.start({{"devices", devices}}, 4);
+
+        AppSettings settings = AppSettings::defaults();
+        settings.unlock = UnlockSettings::defaults().copyWith(false);
+        ServiceStack stack(settings);
+        ResourceMeter::trimHeap();
+        const auto rssEmpty = ResourceMeter::rssKiB();
+
+        const auto discoveryStarted = Clock::now();
+        const std::size_t known = stack.discover(ranges, 900s);
+        std::printf("discovery of %zu miners: %.2f s\n", known, seconds(Clock::now() - discoveryStarted));
+        if (known == 0) throw std::runtime_error("no miners found");
+
+        const RefreshFigures first = refreshOnce(stack);
+        std::printf("quiet refresh of %zu miners: %.2f s\n", known, first.wall);
+        std::printf("refresh cpu per 1000 miners: %.3f s\n", first.cpu * 1000.0 / known);
+        std::printf("longest main-thread stall during the refresh: %.1f ms\n", first.stallMs);
+        ResourceMeter::trimHeap();
+        const auto rssFirst = ResourceMeter::rssKiB();
+        std::printf("rss per known miner: %.2f KiB (%lld KiB without miners, %lld KiB with)\n",
+                    static_cast<double>(rssFirst - rssEmpty) / known, static_cast<long long>(rssEmpty),
+                    static_cast<long long>(rssFirst));
+
+        const auto deadline = Clock::now() + std::chrono::minutes(maxMinutes);
+        int done = 1;
+        double slowest = first.wall;
+        double longestStall = first.stallMs;
+        while (done < cycles && Clock::now() < deadline) {
+            const RefreshFigures figures = refreshOnce(stack);
+            slowest = std::max(slowest, figures.wall);
+            longestStall = std::max(longestStall, figures.stallMs);
+            ++done;
+        }
+        ResourceMeter::trimHeap();
+        const auto rssLast = ResourceMeter::rssKiB();
+        std::printf("rss after %d refresh cycles: %lld KiB, after the first: %lld KiB (%+.1f %%)\n", done,
+                    static_cast<long long>(rssLast), static_cast<long long>(rssFirst),
+                    100.0 * static_cast<double>(rssLast - rssFirst) / static_cast<double>(rssFirst));
+        std::printf("slowest refresh over %d cycles: %.2f s, longest stall: %.1f ms\n", done, slowest, longestStall);
+        std::printf("known miners after %d cycles: %zu\n", done, stack.miners().miners().size());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_refresh: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}

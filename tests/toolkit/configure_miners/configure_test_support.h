@@ -1,0 +1,157 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QListView>
+#include <QPushButton>
+#include <QString>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "tests/support/test_support.h"
+#include "tests/support/widget_test_support.h"
+#include "tests/toolkit/dialogs/dialog_test_support.h"
+#include "toolkit/view/miner_configure_screen.h"
+#include "toolkit/view/miner_settings_delegate.h"
+#include "toolkit/view/miner_settings_model.h"
+#include "toolkit_services/models/miners/base/miner.h"
+#include "toolkit_services/models/settings/app_settings.h"
+#include "toolkit_services/services/isolate_service/isolate_service.h"
+#include "toolkit_services/services/logging_service/logging_service.h"
+#include "toolkit_services/services/miner_discoverer/miner_discoverer.h"
+#include "toolkit_services/services/miners_service/miners_service.h"
+#include "toolkit_services/services/miners_task_service/miners_task_service.h"
+#include "toolkit_services/services/notification_service/notification_service.h"
+#include "toolkit_services/services/settings_service/settings_service.h"
+#include "tools/device_simulator/device_simulator.h"
+
+namespace configure_test {
+
+using namespace std::chrono_literals;
+using device_simulator::DeviceSimulator;
+using device_simulator::RequestLogEntry;
+using device_simulator::SimulatedDevice;
+using nlohmann::ordered_json;
+
+// The real services (worker pool, discoverer, task service, miners service)
+// over simulated devices on loopback. The refresh cycle stays off, so only
+// the operations of a test reach the devices; every family is admitted.
+class ConfigureMinersTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        SettingsService::initialize(settings());
+        IsolateService::initialize();
+    }
+    static void TearDownTestSuite() { IsolateService::dispose(); }
+
+    void SetUp() override {
+        NotificationService::resetForTesting();
+        LoggingService::resetForTesting();
+        MinersService::resetForTesting();
+        SettingsService::instance()->saveSettings(settings());
+        tasks = MinersTaskService::initialize(std::make_shared<MinerDiscoverer>(SettingsService::instance()),
+                                              SettingsService::instance());
+        service = MinersService::initialize([](const MinersMap&) {});
+    }
+
+    void TearDown() override {
+        page.reset();
+        MinersService::resetForTesting();
+        test_support::spinFor(50ms);
+    }
+
+    static AppSettings settings() {
+        AppSettings s = AppSettings::defaults();
+        s.timeouts = NetworkTimeoutSettings{2.0, 2.0, 2.0, 2.0, 2.0};
+        s.minersService = MinersServiceSettings{0.0, 0};
+        s.unlock = s.unlock->copyWith(false);
+        return s;
+    }
+
+    std::shared_ptr<SimulatedDevice> addDevice(const QString& family, const ordered_json& config = ordered_json::object()) {
+        return sim.addDevice(family, config);
+    }
+
+    // Discovers the devices through the miners service; their miners, in device order.
+    std::vector<std::shared_ptr<Miner>> discover(const std::vector<std::shared_ptr<SimulatedDevice>>& devices) {
+        std::vector<NetworkRange> ranges;
+        for (const auto& device : devices) ranges.emplace_back(device->ip(), QString(), true);
+        service->setNetworkRanges(ranges);
+        const bool found = test_support::spinUntil(
+            [&] { return service->miners().size() == devices.size() && tasks->currentTask() == nullptr; }, 30s);
+        EXPECT_TRUE(found) << "found " << service->miners().size() << " of " << devices.size();
+        std::vector<std::shared_ptr<Miner>> miners;
+        for (const auto& device : devices) {
+            auto it = service->miners().find(device->ip());
+            if (it != service->miners().end()) miners.push_back(it->second);
+        }
+        for (const auto& device : devices) device->clearLog();
+        return miners;
+    }
+
+    MinerConfigureScreen* open(std::vector<std::shared_ptr<Miner>> miners) {
+        page = std::make_unique<MinerConfigureScreen>(std::move(miners));
+        widget_test_support::showWindow(page.get(), QSize(1300, 800));
+        return page.get();
+    }
+
+    int rowOf(const std::shared_ptr<Miner>& miner) const {
+        const auto& rows = page->model()->rows();
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i] == miner) return static_cast<int>(i);
+        }
+        return -1;
+    }
+
+    // Clicks the checkbox of the miner's row.
+    void clickTick(const std::shared_ptr<Miner>& miner) {
+        QListView* list = page->minerList();
+        const QModelIndex index = page->model()->index(rowOf(miner));
+        list->scrollTo(index);
+        const QRect box = MinerSettingsDelegate::checkBoxRect(list->visualRect(index));
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, box.center());
+    }
+
+    void press(const QString& button) {
+        auto* found = page->findChild<QPushButton*>(button);
+        ASSERT_NE(found, nullptr) << button.toStdString();
+        QTest::mouseClick(found, Qt::LeftButton);
+    }
+
+    // "METHOD path" of the device's requests on its HTTP port.
+    static std::vector<std::string> requests(const SimulatedDevice& device) {
+        std::vector<std::string> out;
+        for (const auto& entry : device.log()) {
+            if (!entry.method.isEmpty()) out.push_back((entry.method + ' ' + entry.path).toStdString());
+        }
+        return out;
+    }
+
+    static std::vector<RequestLogEntry> posts(const SimulatedDevice& device, const QByteArray& path) {
+        std::vector<RequestLogEntry> out;
+        for (const auto& entry : device.log()) {
+            if (entry.method == "POST" && entry.path == path) out.push_back(entry);
+        }
+        return out;
+    }
+
+    // The names of the tasks in the history, oldest first.
+    std::vector<QString> history() const {
+        std::vector<QString> names;
+        for (const auto& task : tasks->taskHistory()) names.push_back(task->name());
+        return names;
+    }
+
+    DeviceSimulator sim;
+    std::shared_ptr<MinersTaskService> tasks;
+    std::shared_ptr<MinersService> service;
+    std::unique_ptr<MinerConfigureScreen> page;
+};
+
+}  // namespace configure_test

@@ -1,0 +1,415 @@
+#include "toolkit/view/miner_configure_screen.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "toolkit/app/app_colors.h"
+#include "toolkit/app/app_theme.h"
+#include "toolkit/screens/task_history/tasks_progress.h"
+#include "toolkit/util/app_icons.h"
+#include "toolkit/util/subscription_holder.h"
+#include "toolkit/view/component/flow_layout.h"
+#include "toolkit/view/dialog/dialog_add_api_key.h"
+#include "toolkit/view/dialog/dialog_confirm.h"
+#include "toolkit/view/dialog/dialog_message.h"
+#include "toolkit/view/dialog/dialog_password_change.h"
+#include "toolkit/view/dialog/dialog_remove_api_key.h"
+#include "toolkit/view/miner_settings_delegate.h"
+#include "toolkit/view/miner_settings_model.h"
+#include "toolkit_services/dto/miner/quorrel/settings/antminer_cloneable_settings_mixin.h"
+#include "toolkit_services/extensions/string_extension.h"
+#include "toolkit_services/models/miners/base/miner.h"
+#include "toolkit_services/models/miners/implementations/antminer.h"
+#include "toolkit_services/services/miners_service/miners_service.h"
+#include "toolkit_services/util/detach.h"
+
+namespace {
+
+QCoro::Task<void> removeFirmwareOf(std::shared_ptr<MinersService> service, std::vector<QString> ips) {
+    co_await service->removeFirmware(std::move(ips));
+}
+QCoro::Task<void> stopOf(std::shared_ptr<MinersService> service, std::vector<QString> ips) {
+    co_await service->stop(std::move(ips));
+}
+QCoro::Task<void> startOf(std::shared_ptr<MinersService> service, std::vector<QString> ips) {
+    co_await service->start(std::move(ips));
+}
+QCoro::Task<void> restartOf(std::shared_ptr<MinersService> service, std::vector<QString> ips) {
+    co_await service->restart(std::move(ips));
+}
+QCoro::Task<void> rebootOf(std::shared_ptr<MinersService> service, std::vector<QString> ips) {
+    co_await service->reboot(std::move(ips));
+}
+QCoro::Task<void> findMinerOnOf(std::shared_ptr<MinersService> service, std::vector<QString> ips) {
+    co_await service->toggleFindMiner(std::move(ips), true);
+}
+QCoro::Task<void> findMinerOffOf(std::shared_ptr<MinersService> service, std::vector<QString> ips) {
+    co_await service->toggleFindMiner(std::move(ips), false);
+}
+QCoro::Task<void> resetAutotuneOf(std::shared_ptr<MinersService> service, std::vector<QString> ips) {
+    co_await service->resetAutotuneProfiles(std::move(ips));
+}
+
+QCoro::Task<void> changePasswordOf(std::shared_ptr<MinersService> service, QString current, std::vector<QString> ips,
+                                   QString next) {
+    co_await service->changePassword(std::move(current), std::move(ips), std::move(next));
+}
+QCoro::Task<void> addApiKeyOf(std::shared_ptr<MinersService> service, QString key, QString description,
+                              std::vector<QString> ips) {
+    co_await service->addApiKey(std::move(key), std::move(description), std::move(ips));
+}
+QCoro::Task<void> removeApiKeyOf(std::shared_ptr<MinersService> service, QString key, std::vector<QString> ips) {
+    co_await service->removeApiKey(std::move(key), std::move(ips));
+}
+QCoro::Task<void> refreshOf(std::shared_ptr<MinersService> service) { co_await service->updateSettings(false); }
+
+QComboBox* filterBox(const QString& objectName, QWidget* parent) {
+    auto* box = new QComboBox(parent);
+    box->setObjectName(objectName);
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(12);
+    return box;
+}
+
+}  // namespace
+
+MinerConfigureScreen::MinerConfigureScreen(std::vector<std::shared_ptr<Miner>> miners, QWidget* parent)
+    : AppPage(QStringLiteral("Configure miners"), true, parent),
+      _cubit(std::make_unique<SelectedMinersCubit>(std::move(miners))) {
+    setObjectName(QStringLiteral("minerConfigureScreen"));
+    addTitleBarWidget(new TasksProgress);
+
+    auto* body = new QWidget;
+    auto* layout = new QVBoxLayout(body);
+    layout->setContentsMargins(16, 12, 16, 16);
+    layout->setSpacing(12);
+    layout->addWidget(buildTopRow());
+
+    _model = new MinerSettingsModel(this);
+    _model->setSelectionAction([this](const Miner& miner, bool ticked) { _cubit->changeMinerSelection(miner, ticked); });
+    _delegate = new MinerSettingsDelegate(this);
+    _list = new QListView(body);
+    _list->setObjectName(QStringLiteral("minerList"));
+    _list->setModel(_model);
+    _list->setItemDelegate(_delegate);
+    _list->setUniformItemSizes(true);
+    _list->setSelectionMode(QAbstractItemView::NoSelection);
+    _list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    _list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _list->setMouseTracking(true);
+    _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    _list->installEventFilter(this);
+    connect(_delegate, &MinerSettingsDelegate::cloneRequested, this, [this](int row) {
+        if (auto miner = _model->minerAt(row)) detach(cloneFrom(miner), QStringLiteral("Clone settings"));
+    });
+    layout->addWidget(_list, 1);
+    layout->addWidget(buildActions());
+    setBody(body);
+
+    _refresh = new QToolButton(body);
+    _refresh->setObjectName(QStringLiteral("refreshButton"));
+    _refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), Qt::white));
+    _refresh->setIconSize(QSize(24, 24));
+    _refresh->setFixedSize(56, 56);
+    _refresh->setToolTip(QStringLiteral("Refresh"));
+    _refresh->setAccessibleName(QStringLiteral("Refresh"));
+    _refresh->setCursor(Qt::PointingHandCursor);
+    _refresh->setStyleSheet(QStringLiteral("QToolButton { background: #607D8B; border-radius: 16px; border: none; }"
+                                           "QToolButton:hover { background: #546E7A; }"));
+    connect(_refresh, &QToolButton::clicked, this, &MinerConfigureScreen::refresh);
+
+    if (auto tasks = MinersTaskService::instance()) {
+        showHistory(tasks->taskHistory());
+        SubscriptionHolder::listen(this, tasks->taskHistoryStream(),
+                                   [this](const MinersTaskService::History& history) { showHistory(history); });
+    }
+    showState(_cubit->state());
+    _stateSubscription = _cubit->listen([this](const MinerGroupState&) { showState(_cubit->state()); });
+}
+
+MinerConfigureScreen::~MinerConfigureScreen() = default;
+
+QString MinerConfigureScreen::optionLabel(const QString& anyLabel, const MinerGroupState::Option& option,
+                                          bool capitalized) {
+    if (!option) return anyLabel;
+    return capitalized ? StringExtension::capitalize(*option) : *option;
+}
+
+QWidget* MinerConfigureScreen::buildTopRow() {
+    auto* row = new QWidget;
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    // The filters wrap onto more lines in a narrow window.
+    auto* filterArea = new QWidget(row);
+    auto* flow = new FlowLayout(filterArea, 8, 8);
+    QSizePolicy wrapping(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    wrapping.setHeightForWidth(true);
+    filterArea->setSizePolicy(wrapping);
+
+    const MinerGroupState& state = _cubit->state();
+    struct Filter {
+        const char* name;
+        const char* anyLabel;
+        const MinerGroupState::Options* options;
+        bool capitalized;
+        void (SelectedMinersCubit::*setter)(std::optional<QString>);
+    };
+    const Filter filters[] = {
+        {"filterMinerType", "Any miner type", &state.minerTypes, false, &SelectedMinersCubit::setMinerTypeFilter},
+        {"filterInstallType", "Any install", &state.installTypes, true, &SelectedMinersCubit::setInstallTypeFilter},
+        {"filterPlatform", "Any platform", &state.platforms, true, &SelectedMinersCubit::setPlatformFilter},
+        {"filterFirmware", "Any firmware", &state.fwVersions, false, &SelectedMinersCubit::setFirmwareFilter},
+        {"filterProfile", "Any profile", &state.profiles, false, &SelectedMinersCubit::setProfileFilter},
+        {"filterStatus", "Any status", &state.statuses, false, &SelectedMinersCubit::setStatusFilter},
+    };
+    for (const Filter& filter : filters) {
+        auto* box = filterBox(QLatin1String(filter.name), filterArea);
+        // The options never change while the page is open.
+        const MinerGroupState::Options options = *filter.options;
+        for (const auto& option : options) {
+            box->addItem(optionLabel(QLatin1String(filter.anyLabel), option, filter.capitalized));
+        }
+        const auto setter = filter.setter;
+        connect(box, &QComboBox::currentIndexChanged, this, [this, options, setter](int index) {
+            if (index < 0 || index >= static_cast<int>(options.size())) return;
+            ((*_cubit).*setter)(options[static_cast<std::size_t>(index)]);
+        });
+        flow->addWidget(box);
+        _filters.push_back(box);
+    }
+    layout->addWidget(filterArea, 1);
+
+    _count = new QLabel(row);
+    _count->setObjectName(QStringLiteral("selectionCount"));
+    _count->setFont(AppTheme::titleMedium());
+    layout->addWidget(_count, 0, Qt::AlignTop);
+
+    auto iconButton = [row](const QString& icon, const QString& name, const QString& accessible) {
+        auto* button = new QToolButton(row);
+        button->setObjectName(name);
+        button->setAutoRaise(true);
+        button->setIcon(AppIcons::icon(icon, AppColors::of(AppColors::blueGrey800)));
+        button->setIconSize(QSize(24, 24));
+        button->setAccessibleName(accessible);
+        return button;
+    };
+    auto* all = iconButton(QStringLiteral("check_box"), QStringLiteral("selectAll"), QStringLiteral("Select all"));
+    auto* none = iconButton(QStringLiteral("check_box_outline_blank"), QStringLiteral("selectNone"),
+                            QStringLiteral("Select none"));
+    connect(all, &QToolButton::clicked, this, [this] { _cubit->changeMinerGroupSelection(true); });
+    connect(none, &QToolButton::clicked, this, [this] { _cubit->changeMinerGroupSelection(false); });
+    layout->addWidget(all, 0, Qt::AlignTop);
+    layout->addWidget(none, 0, Qt::AlignTop);
+    return row;
+}
+
+QPushButton* MinerConfigureScreen::addAction(QWidget* bar, const QString& text, const QString& objectName) {
+    auto* button = new QPushButton(text, bar);
+    button->setObjectName(objectName);
+    button->setAutoDefault(false);
+    button->setCursor(Qt::PointingHandCursor);
+    bar->layout()->addWidget(button);
+    return button;
+}
+
+QWidget* MinerConfigureScreen::buildActions() {
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("actionBar"));
+    new FlowLayout(bar, 8, 8);
+
+    auto confirmed = [this, bar](const QString& text, const QString& name, ConfirmedOperation operation) {
+        connect(addAction(bar, text, name), &QPushButton::clicked, this, [this, operation] {
+            detach(runConfirmed(operation), operation.title);
+        });
+    };
+    auto* update = addAction(bar, QStringLiteral("Update firmware"), QStringLiteral("actionUpdateFirmware"));
+    connect(update, &QPushButton::clicked, this, &MinerConfigureScreen::updateFirmware);
+    connect(addAction(bar, QStringLiteral("Install firmware"), QStringLiteral("actionInstallFirmware")),
+            &QPushButton::clicked, this, [this] { detach(installFirmware(), QStringLiteral("Install firmware")); });
+    confirmed(QStringLiteral("Remove firmware"), QStringLiteral("actionRemoveFirmware"),
+              {QStringLiteral("Remove firmware"), QStringLiteral("Remove firmware for "), QStringLiteral(" miners?"),
+               &removeFirmwareOf});
+    connect(addAction(bar, QStringLiteral("Change password"), QStringLiteral("actionChangePassword")),
+            &QPushButton::clicked, this, [this] { detach(changePassword(), QStringLiteral("Change password")); });
+    connect(addAction(bar, QStringLiteral("Add Api Key"), QStringLiteral("actionAddApiKey")), &QPushButton::clicked,
+            this, [this] { detach(addApiKey(), QStringLiteral("Add Api Key")); });
+    connect(addAction(bar, QStringLiteral("Remove Api Key"), QStringLiteral("actionRemoveApiKey")),
+            &QPushButton::clicked, this, [this] { detach(removeApiKey(), QStringLiteral("Remove Api Key")); });
+    auto* pools = addAction(bar, QStringLiteral("Change Pools"), QStringLiteral("actionChangePools"));
+    connect(pools, &QPushButton::clicked, this, [this] { detach(changePools(), QStringLiteral("Change Pools")); });
+    confirmed(QStringLiteral("Pause"), QStringLiteral("actionPause"),
+              {QStringLiteral("Mining pause"), QStringLiteral("Pause mining for "), QStringLiteral(" miners?"),
+               &stopOf});
+    confirmed(QStringLiteral("Resume"), QStringLiteral("actionResume"),
+              {QStringLiteral("Mining resume"), QStringLiteral("Resume mining for "), QStringLiteral(" miners?"),
+               &startOf});
+    confirmed(QStringLiteral("Restart"), QStringLiteral("actionRestart"),
+              {QStringLiteral("Mining restart"), QStringLiteral("Restart mining for "), QStringLiteral(" miners?"),
+               &restartOf});
+    confirmed(QStringLiteral("Reboot"), QStringLiteral("actionReboot"),
+              {QStringLiteral("Reboot miner"), QStringLiteral("Reboot "), QStringLiteral(" miners?"), &rebootOf});
+    confirmed(QStringLiteral("Find miner start"), QStringLiteral("actionFindMinerStart"),
+              {QStringLiteral("Enable find miner"), QStringLiteral("Find "), QStringLiteral(" miners?"),
+               &findMinerOnOf});
+    confirmed(QStringLiteral("Find miner stop"), QStringLiteral("actionFindMinerStop"),
+              {QStringLiteral("Disable find miner"), QStringLiteral("Stop finding "), QStringLiteral(" miners?"),
+               &findMinerOffOf});
+    confirmed(QStringLiteral("Reset autotune profiles"), QStringLiteral("actionResetAutotune"),
+              {QStringLiteral("Reset autotune"),
+               QStringLiteral("Are you sure you want ot reset autotune profiles on "), QStringLiteral(" miners?"),
+               &resetAutotuneOf});
+
+    // The pages these open are not in the window yet.
+    update->setEnabled(false);
+    pools->setEnabled(false);
+    _delegate->setCloneEnabled(false);
+    return bar;
+}
+
+void MinerConfigureScreen::showState(const MinerGroupState& state) {
+    const MinerGroupState::Option* values[] = {&state.minerTypeFilter, &state.installTypeFilter,
+                                               &state.platformFilter,  &state.fwVersionFilter,
+                                               &state.profileFilter,   &state.statusFilter};
+    const MinerGroupState::Options* options[] = {&state.minerTypes, &state.installTypes, &state.platforms,
+                                                 &state.fwVersions, &state.profiles,     &state.statuses};
+    for (std::size_t i = 0; i < _filters.size(); ++i) {
+        int current = 0;
+        for (std::size_t k = 0; k < options[i]->size(); ++k) {
+            if ((*options[i])[k] == *values[i]) current = static_cast<int>(k);
+        }
+        const QSignalBlocker blocker(_filters[i]);
+        _filters[i]->setCurrentIndex(current);
+    }
+    _model->setState(state);
+    _count->setText(QStringLiteral("%1 / %2").arg(state.selectedFilteredMiners().size()).arg(state.miners.size()));
+}
+
+void MinerConfigureScreen::showHistory(const MinersTaskService::History& history) {
+    std::shared_ptr<MinersTaskBase> task;
+    if (!history.empty()) task = std::dynamic_pointer_cast<MinersTaskBase>(history.back());
+    _model->setTask(std::move(task));
+}
+
+bool MinerConfigureScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _list && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) placeRefreshButton();
+    return AppPage::eventFilter(watched, event);
+}
+
+void MinerConfigureScreen::placeRefreshButton() {
+    // Over the lower right corner of the list.
+    const QRect list = _list->geometry();
+    _refresh->move(list.right() - _refresh->width() - 24, list.bottom() - _refresh->height() - 16);
+    _refresh->raise();
+}
+
+std::vector<std::shared_ptr<Miner>> MinerConfigureScreen::selectedMiners() const {
+    return _cubit->state().selectedFilteredMiners();
+}
+
+std::vector<QString> MinerConfigureScreen::ipsOf(const std::vector<std::shared_ptr<Miner>>& miners) {
+    std::vector<QString> ips;
+    ips.reserve(miners.size());
+    for (const auto& miner : miners) ips.push_back(miner->ip());
+    return ips;
+}
+
+QString MinerConfigureScreen::modelLine(const std::vector<std::shared_ptr<Miner>>& miners) {
+    if (miners.empty()) return {};
+    return miners.front()->description(MinerFieldEnum::model).displayValue();
+}
+
+QCoro::Task<void> MinerConfigureScreen::runConfirmed(ConfirmedOperation operation) {
+    const std::vector<QString> ips = ipsOf(selectedMiners());
+    // Never an empty list: the miners service would take it as every known miner.
+    if (ips.empty()) co_return;
+    QPointer<MinerConfigureScreen> self(this);
+    const bool confirmed = co_await dialogConfirm(
+        this, operation.before + QString::number(ips.size()) + operation.after, operation.title);
+    if (!self || !confirmed) co_return;
+    if (auto service = MinersService::instance()) detach(operation.run(service, ips), operation.title);
+}
+
+QCoro::Task<void> MinerConfigureScreen::changePassword() {
+    const auto miners = selectedMiners();
+    if (miners.empty()) co_return;
+    QPointer<MinerConfigureScreen> self(this);
+    const auto change = co_await dialogPasswordChange(this, static_cast<int64_t>(miners.size()), modelLine(miners));
+    if (!self || !change) co_return;
+    if (auto service = MinersService::instance()) {
+        detach(changePasswordOf(service, change->current, ipsOf(miners), change->pw), QStringLiteral("Change password"));
+    }
+}
+
+QCoro::Task<void> MinerConfigureScreen::addApiKey() {
+    const auto miners = selectedMiners();
+    if (miners.empty()) co_return;
+    QPointer<MinerConfigureScreen> self(this);
+    const auto key = co_await dialogAddApiKey(this, static_cast<int64_t>(miners.size()), modelLine(miners));
+    if (!self || !key) co_return;
+    if (auto service = MinersService::instance()) {
+        detach(addApiKeyOf(service, key->key, key->description, ipsOf(miners)), QStringLiteral("Add Api Key"));
+    }
+}
+
+QCoro::Task<void> MinerConfigureScreen::removeApiKey() {
+    const auto miners = selectedMiners();
+    if (miners.empty()) co_return;
+    QPointer<MinerConfigureScreen> self(this);
+    const auto key = co_await dialogRemoveApiKey(this, static_cast<int64_t>(miners.size()), modelLine(miners));
+    if (!self || !key) co_return;
+    if (auto service = MinersService::instance()) {
+        detach(removeApiKeyOf(service, key->key, ipsOf(miners)), QStringLiteral("Remove Api Key"));
+    }
+}
+
+QCoro::Task<void> MinerConfigureScreen::installFirmware() {
+    std::vector<std::shared_ptr<Miner>> antminers;
+    for (const auto& miner : selectedMiners()) {
+        if (dynamic_cast<const Antminer*>(miner.get()) != nullptr) antminers.push_back(miner);
+    }
+    if (antminers.empty()) {
+        co_await dialogMessage(this, QStringLiteral("dialogCantInstall"), QStringLiteral("Can't install software"),
+                               QStringLiteral("No stock Antminers selected.\n"
+                                              "Please make sure there are some stock miners in selection"),
+                               QStringLiteral("Cancel"));
+        co_return;
+    }
+    // The install page is not in the window yet.
+}
+
+void MinerConfigureScreen::updateFirmware() {
+    const auto miners = selectedMiners();
+    if (miners.empty()) return;
+    // The update-firmware page is not in the window yet.
+}
+
+QCoro::Task<void> MinerConfigureScreen::changePools() {
+    const auto miners = selectedMiners();
+    if (miners.empty()) co_return;
+    // The pools page is not in the window yet.
+}
+
+QCoro::Task<void> MinerConfigureScreen::cloneFrom(std::shared_ptr<Miner> source) {
+    const std::vector<std::shared_ptr<Miner>> targets = selectedMiners();
+    const nlohmann::ordered_json* settings = source ? MinerGroupState::quorrelSettings(*source) : nullptr;
+    if (settings == nullptr || settings->empty() || targets.empty()) co_return;
+    // A copy: the source's cached settings stay as they are.
+    const nlohmann::ordered_json cloneable = AntminerCloneableSettingsMixin::createCloneableSettingsMap(*settings);
+    _cubit->refresh();
+    // The clone page is not in the window yet.
+    Q_UNUSED(cloneable);
+}
+
+void MinerConfigureScreen::refresh() {
+    if (auto service = MinersService::instance()) detach(refreshOf(service), QStringLiteral("Refresh"));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+// Paints a row of the configure-miners page (MinerSettingsModel): the
+// checkbox and the miner's line, the preset line under it, then the error
+// line (orange for a skip, red otherwise), and for rows that can clone, the
+// clone button at the right end (tooltip "Clone settings to other miners").
+// Every row has the same height. A click on the checkbox (or Space) toggles
+// the tick through the model; a click on the clone button emits cloneRequested.
+class MinerSettingsDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    explicit MinerSettingsDelegate(QObject* parent = nullptr);
+
+    // The parts of a row whose rectangle is `row`.
+    static QRect checkBoxRect(const QRect& row);
+    static QRect cloneButtonRect(const QRect& row);
+
+    // While false the clone button is drawn inert and ignores clicks.
+    void setCloneEnabled(bool enabled) { _cloneEnabled = enabled; }
+    bool isCloneEnabled() const { return _cloneEnabled; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+    bool editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
+                     const QModelIndex& index) override;
+    bool helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
+                   const QModelIndex& index) override;
+
+signals:
+    void cloneRequested(int row);
+
+private:
+    bool _cloneEnabled = true;
+};

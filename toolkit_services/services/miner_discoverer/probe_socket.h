@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <QCoroTask>
+
+#include <chrono>
+#include <coroutine>
+#include <cstdint>
+#include <memory>
+
+#include "toolkit_services/util/cancel_signal.h"
+
+// The probe's TCP connection: a plain non-blocking socket watched through
+// the thread's ProbeReactor, with its deadlines on the thread's
+// ProbeDeadlines. It carries none of a general socket's machinery (a scan
+// opens tens of thousands). Use it on one thread; the socket is closed with
+// the object. Operations throw ProbeSocket::Failure; a fired cancel signal
+// fails them. POSIX sockets and Linux epoll.
+class ProbeSocket {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    struct Failure {
+        enum Kind { refused, timeout, error, cancelled } kind;
+    };
+
+    ~ProbeSocket();
+    ProbeSocket(const ProbeSocket&) = delete;
+    ProbeSocket& operator=(const ProbeSocket&) = delete;
+
+    // Connects to an IPv4 address (host order) within the timeout.
+    static QCoro::Task<std::unique_ptr<ProbeSocket>> connect(std::uint32_t address, std::uint16_t port,
+                                                             std::chrono::milliseconds timeout,
+                                                             std::shared_ptr<CancelSignal> cancel);
+
+    // Sends all the bytes within the timeout.
+    QCoro::Task<void> send(QByteArray data, std::chrono::milliseconds timeout);
+
+    // Appends what arrives to the buffer: true once at least one byte more
+    // came, false when the peer has closed. Fails at the deadline.
+    QCoro::Task<bool> waitForData(Clock::time_point deadline);
+
+    const QByteArray& buffer() const { return _buffer; }
+    void consume(qsizetype n);
+
+private:
+    class Wait;
+    enum class Readiness { readable, writable };
+
+    ProbeSocket(int descriptor, std::shared_ptr<CancelSignal> cancel);
+    // Reads what the socket holds; false when the peer has closed.
+    bool pull();
+    void throwIfCancelled() const;
+
+    int _descriptor = -1;
+    std::shared_ptr<CancelSignal> _cancel;
+
+    QByteArray _buffer;
+    bool _peerClosed = false;
+};
