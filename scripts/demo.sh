@@ -1,19 +1,33 @@
 #!/usr/bin/env bash
 # Shows the command line at work without real miners: starts simulated devices
-# on loopback addresses (127.0.0.101-106, port 80: needs root or
-# CAP_NET_BIND_SERVICE), runs a discovery with an operation, a pools change
-# and a network configuration against them through `toolkit cli`, and stops
-# the devices. Everything it writes stays in a temporary folder.
+# on loopback addresses (127.0.0.101-106, port 80), runs a discovery with an
+# operation, a pools change and a network configuration against them through
+# `toolkit cli`, and stops the devices. Everything it writes stays in a
+# temporary folder.
+#
+# Where the system allows it (unshare and ip, unprivileged user namespaces),
+# the devices and the program run in a network namespace of their own, so no
+# root is needed and nothing else on the machine is reached or disturbed;
+# otherwise they use the machine's loopback, where port 80 needs root or
+# CAP_NET_BIND_SERVICE.
 set -euo pipefail
+PATH="$PATH:/usr/sbin:/sbin"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build-run"
 
-bash "$root/scripts/setup.sh" >&2
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DTOOLKIT_SANITIZE=OFF -DTOOLKIT_BUILD_TESTS=OFF -DTOOLKIT_BUILD_BENCH=OFF >&2
+if [ -z "${TOOLKIT_DEMO_IN_NAMESPACE:-}" ]; then
+  bash "$root/scripts/setup.sh" >&2
+  if [ ! -f "$build/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DTOOLKIT_SANITIZE=OFF -DTOOLKIT_BUILD_TESTS=OFF -DTOOLKIT_BUILD_BENCH=OFF >&2
+  fi
+  cmake --build "$build" --target toolkit device_simulator_app -j "${JOBS:-3}" >&2
+  if command -v unshare >/dev/null && command -v ip >/dev/null && unshare -rn true 2>/dev/null; then
+    exec env TOOLKIT_DEMO_IN_NAMESPACE=1 unshare -rn bash "$0" "$@"
+  fi
+else
+  ip link set lo up
 fi
-cmake --build "$build" --target toolkit device_simulator_app -j "${JOBS:-3}" >&2
 
 work="$(mktemp -d)"
 simulator_pid=""
@@ -35,10 +49,14 @@ echo "== Starting simulated devices"
 simulator_pid=$!
 for _ in $(seq 1 100); do
   grep -q '^ready' "$work/simulator.out" 2>/dev/null && break
-  if ! kill -0 "$simulator_pid" 2>/dev/null; then cat "$work/simulator.out" >&2; exit 1; fi
+  kill -0 "$simulator_pid" 2>/dev/null || break
   sleep 0.1
 done
-grep -q '^ready' "$work/simulator.out" || { echo "the simulator did not start" >&2; exit 1; }
+if ! grep -q '^ready' "$work/simulator.out"; then
+  cat "$work/simulator.out" >&2
+  echo "the simulated devices did not start (port 80 needs root or CAP_NET_BIND_SERVICE)" >&2
+  exit 1
+fi
 grep -v '^ready' "$work/simulator.out"
 
 toolkit=("$build/toolkit/toolkit" cli)

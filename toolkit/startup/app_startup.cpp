@@ -4,6 +4,11 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <stdexcept>
 
@@ -34,6 +39,19 @@ QString commandLineText(const StoreOpenError& error) {
 }
 
 }  // namespace
+
+void AppStartup::guardStandardStreams() {
+    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        // The lowest free descriptor, which is this one.
+        const int opened = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 void AppStartup::setApplicationNames() {
     QCoreApplication::setOrganizationName(QStringLiteral("Quorrel"));

@@ -88,6 +88,18 @@ CliProcess::Outcome CliProcess::runWithProcess(const QStringList& arguments, Inp
     }
     const QString outputPath = inputDir.filePath("stdout.txt");
     if (outputToFile) process.setStandardOutputFile(outputPath);
+    if (outputToClosedPipe || !closedDescriptors.empty()) {
+        // Runs in the child, after the channels above are in place.
+        process.setChildProcessModifier([closedPipe = outputToClosedPipe, closed = closedDescriptors] {
+            int fds[2];
+            if (closedPipe && ::pipe(fds) == 0) {
+                ::dup2(fds[1], STDOUT_FILENO);
+                ::close(fds[0]);
+                if (fds[1] != STDOUT_FILENO) ::close(fds[1]);
+            }
+            for (const int fd : closed) ::close(fd);
+        });
+    }
     process.start();
     Outcome outcome;
     if (!process.waitForStarted(timeoutMs)) return outcome;

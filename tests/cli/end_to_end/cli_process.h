@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <optional>
+#include <vector>
 
 // Runs the program's command line ("cli" first unless the arguments hold it) as a child process in a
 // working directory of its own, with the per-user folders in a temporary
@@ -30,6 +31,8 @@ public:
 
     // The working directory.
     QString dir() const { return _work.path(); }
+    // The per-user folders (data, cache, config) of the child.
+    QString homeDir() const { return _home.path(); }
     QString filePath(const QString& name) const { return _work.filePath(name); }
     // Writes a file in the working directory; gives its path.
     QString writeFile(const QString& name, const QByteArray& bytes) const;
@@ -41,6 +44,10 @@ public:
 
     // Standard output goes to a regular file (for the inputs but terminal).
     bool outputToFile = false;
+    // Standard output is a pipe whose reader has already gone (no output is kept).
+    bool outputToClosedPipe = false;
+    // Standard descriptors closed in the child before the program starts.
+    std::vector<int> closedDescriptors;
     // The terminal's width, and TERM in the child, for Input::terminal.
     int columns = 80;
     QString term = QStringLiteral("xterm");

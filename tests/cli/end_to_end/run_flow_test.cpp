@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
 #include <nlohmann/json.hpp>
 
 #include <sys/stat.h>
+
+#include <vector>
 
 #include "tests/cli/end_to_end/cli_process.h"
 #include "tools/device_simulator/device_simulator.h"
@@ -72,6 +75,36 @@ TEST_F(RunFlowTest, NothingFoundRunsNothing) {
     EXPECT_TRUE(outcome.output.endsWith("0 total miners found, 0 unlocked\r\nThere is no miners with selected model. "
                                         "Try change model or ip range\r\n\n\n"))
         << outcome.output.data();
+}
+
+TEST_F(RunFlowTest, AGoneReaderOrClosedStandardDescriptorsDoNotStopOrMisdirectTheRun) {
+    auto device = sim.addDevice("quorrel");
+    struct Case {
+        const char* what;
+        bool closedPipe;
+        std::vector<int> closed;
+    };
+    const Case cases[] = {
+        {"output to a pipe whose reader has gone", true, {}},
+        {"standard input and output closed", false, {0, 1}},
+        {"all three standard descriptors closed", false, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cli.outputToClosedPipe = c.closedPipe;
+        cli.closedDescriptors = c.closed;
+        const int reboots = countRequests(*device, "POST", "/api/v1/system/reboot");
+        const auto outcome = cli.run({"reboot", "-s", "s.json", device->ip()});
+        ASSERT_TRUE(outcome.finished);
+        EXPECT_EQ(outcome.exitCode, 0);
+        EXPECT_EQ(countRequests(*device, "POST", "/api/v1/system/reboot"), reboots + 1);
+        // The command line writes none of the program's own files (store, lock).
+        QDirIterator files(cli.homeDir() + "/data", QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString path = files.next();
+            EXPECT_EQ(QFileInfo(path).size(), 0) << path.toStdString();
+        }
+    }
 }
 
 TEST_F(RunFlowTest, FiltersChooseTheMinersOfTheAction) {
