@@ -11,6 +11,8 @@
 
 #include "cli/console_tools/console.h"
 #include "toolkit_services/exceptions/app_exception.h"
+#include "toolkit_services/exceptions/json_depth_exception.h"
+#include "toolkit_services/util/bounded_json_parser.h"
 
 namespace {
 
@@ -46,10 +48,13 @@ AppSettings CliSettingsFile::read(const QString& path) {
 
     nlohmann::ordered_json json;
     try {
-        json = nlohmann::ordered_json::parse(bytes.begin(), bytes.end());
+        json = BoundedJsonParser::parse(bytes);
     } catch (const nlohmann::json::parse_error& error) {
         // The library's own text quotes what it last read, which may be a password.
         throw SettingsFileFault(QStringLiteral("not valid JSON (%1)").arg(lineAndColumn(bytes, error.byte)));
+    } catch (const JsonDepthException&) {
+        throw SettingsFileFault(
+            QStringLiteral("not valid JSON (nested deeper than %1 levels)").arg(BoundedJsonParser::maxDepth));
     }
     if (!json.is_object()) throw SettingsFileFault(QStringLiteral("the top level is not a JSON object"));
     try {

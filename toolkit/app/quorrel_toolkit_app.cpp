@@ -7,8 +7,10 @@
 #include "toolkit/bloc/network_ranges_cubit.h"
 #include "toolkit/bloc/settings_cubit.h"
 #include "toolkit/screens/main/main_screen.h"
-#include "toolkit/screens/network_ranges/edit_network_range.h"
+#include "toolkit/screens/miners_export/configure_miners_export_helper.h"
+#include "toolkit/screens/network_ranges/network_ranges_hand_over.h"
 #include "toolkit/screens/network_ranges/network_ranges_screen.h"
+#include "toolkit/screens/settings/settings_screen.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/util/overlay_host.h"
 #include "toolkit/util/qt_file_dialogs.h"
@@ -46,12 +48,10 @@ void QuorrelToolkitApp::start() {
     });
 
     // 7. Every published ranges list whose content changed goes to the miners
-    // service (a list only re-sorted does not restart discovery).
+    // service (a list that was only re-sorted would wipe the known miners).
     _rangesHandOver = std::make_shared<NetworkRangesHandOver>(&QuorrelToolkitApp::handOverRanges);
-    std::weak_ptr<NetworkRangesHandOver> weakHandOver = _rangesHandOver;
-    _networkRangesSubscription = networkRanges->listen([weakHandOver](const NetworkRangesCubitState& state) {
-        if (auto handOver = weakHandOver.lock()) handOver->onRanges(state.rangeValues());
-    });
+    _networkRangesSubscription = networkRanges->listen(
+        [handOver = _rangesHandOver](const NetworkRangesCubitState& state) { handOver->onRanges(state.rangeValues()); });
     // 8. The stored ranges, once, when there are any.
     if (!networkRanges->state().ranges.empty()) _rangesHandOver->handOver(networkRanges->state().rangeValues());
 
@@ -62,10 +62,21 @@ void QuorrelToolkitApp::start() {
     });
 }
 
-void QuorrelToolkitApp::handOverRanges(std::vector<NetworkRange> ranges) {
-    // A refusal (too many addresses, a range that cannot be expanded) keeps the
-    // known miners; the hand-over shows it in an error card.
-    if (auto service = MinersService::instance()) service->setNetworkRanges(std::move(ranges));
+bool QuorrelToolkitApp::handOverRanges(std::vector<NetworkRange> ranges) {
+    auto service = MinersService::instance();
+    if (!service) return false;
+    try {
+        service->setNetworkRanges(std::move(ranges));
+        return true;
+    } catch (...) {
+        // Refused (too many addresses, a range that cannot be expanded): the
+        // known miners stay; the operator is told why.
+        const QString reason = errorText(std::current_exception());
+        AppLogger(LoggerNamesEnum::exceptions).w(QStringLiteral("Network ranges not scanned: ") + reason);
+        NotificationService::instance().add(
+            std::make_shared<ErrorNotification>(QStringLiteral("Network ranges not scanned"), reason));
+        return false;
+    }
 }
 
 MainScreenActions QuorrelToolkitApp::mainScreenActions() {
@@ -85,6 +96,17 @@ MainScreenActions QuorrelToolkitApp::mainScreenActions() {
         if (auto service = MinersService::instance()) {
             detach(service->discoverMiners(true), QStringLiteral("Re-scan network"));
         }
+    };
+    auto holders = _holders;
+    std::shared_ptr<FileDialogs> fileDialogs = _fileDialogs;
+    actions.networkRangesPage = [holders]() -> QWidget* { return new NetworkRangesScreen(holders->networkRanges()); };
+    actions.settingsPage = [holders, fileDialogs]() -> QWidget* {
+        return new SettingsScreen(SettingsService::instance(), fileDialogs, holders->networkRanges());
+    };
+    actions.exportMinersList = [holders, fileDialogs](QWidget* context) {
+        // The miners the table shows now, in its order; the helper deletes itself when closed.
+        auto* helper = new ConfigureMinersExportHelper(context, holders->miners()->state().miners, fileDialogs);
+        helper->show();
     };
     return actions;
 }

@@ -13,6 +13,7 @@
 #include "toolkit/screens/main/main_screen.h"
 class MinersTaskService;
 #include "toolkit/util/navigator.h"
+class NetworkRangesHandOver;
 class QtFileDialogs;
 
 // The window's application object. start() creates the services in their
@@ -44,13 +45,15 @@ public:
 
     // What the main window's buttons reach (the miners service and the other screens).
     MainScreenActions mainScreenActions();
-    // Hands a ranges list to the miners service; throws when it refuses it.
-    static void handOverRanges(std::vector<NetworkRange> ranges);
+    // Hands a ranges list to the miners service; a refused list is reported
+    // in an error card and logged, and changes nothing (false).
+    static bool handOverRanges(std::vector<NetworkRange> ranges);
 
 private:
     std::shared_ptr<StateHolders> _holders;
     std::shared_ptr<QtFileDialogs> _fileDialogs;
     std::shared_ptr<MinersTaskService> _tasks;
+    // Passes on only the ranges lists whose content changed (not a re-sort).
     std::shared_ptr<NetworkRangesHandOver> _rangesHandOver;
     StreamSubscription _networkRangesSubscription;
     StreamSubscription _settingsSubscription;

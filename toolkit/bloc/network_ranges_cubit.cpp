@@ -12,6 +12,7 @@
 #include "toolkit/bloc/background_job.h"
 #include "toolkit/store/tagged_value_codec.h"
 #include "toolkit_services/exceptions/error_text.h"
+#include "toolkit_services/util/bounded_json_parser.h"
 #include "toolkit_services/util/detach.h"
 
 namespace {
@@ -135,7 +136,7 @@ std::vector<NetworkRange> NetworkRangesCubit::parseImport(const QString& text) {
     if (text.isEmpty()) throw std::invalid_argument("The file is empty");
     if (!text.startsWith(QLatin1Char('['))) return NetworkRange::parseFromString(text);
 
-    const Json json = Json::parse(text.toStdString());
+    const Json json = BoundedJsonParser::parse(text);
     if (!json.is_array()) throw std::invalid_argument("Expected a JSON array");
     std::vector<NetworkRange> ranges;
     for (const Json& element : json) {

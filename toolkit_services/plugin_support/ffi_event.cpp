@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "toolkit_services/util/bounded_json_parser.h"
+
 namespace {
 
 const nlohmann::ordered_json& member(const nlohmann::ordered_json& object, const char* key) {
@@ -20,7 +22,7 @@ QString textOf(const nlohmann::ordered_json& value, const char* what) {
 }  // namespace
 
 std::optional<FfiEvent> FfiEvent::parse(std::string_view text) {
-    return fromJson(nlohmann::ordered_json::parse(text));
+    return fromJson(BoundedJsonParser::parse(text));
 }
 
 std::optional<FfiEvent> FfiEvent::fromJson(const nlohmann::ordered_json& json) {

@@ -11,6 +11,7 @@
 
 #include "toolkit_services/exceptions/error_text.h"
 #include "toolkit_services/plugin_support/plugin_library.h"
+#include "toolkit_services/util/bounded_json_parser.h"
 
 namespace {
 
@@ -104,8 +105,8 @@ ResultEvent RustFfiPluginBindings::runMinerHandler(const char* functionName, con
         const std::string text(returned);
         nlohmann::ordered_json json;
         try {
-            json = nlohmann::ordered_json::parse(text);
-        } catch (const nlohmann::json::exception&) {
+            json = BoundedJsonParser::parse(text);
+        } catch (const std::exception&) {
             throw std::runtime_error("The firmware plug-in returned a result that is not JSON: " +
                                      text.substr(0, 200));
         }

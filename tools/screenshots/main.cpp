@@ -2,6 +2,11 @@
 // drives it to each screen and writes one PNG per screen, named after the
 // screen's objectName:  screenshots --out DIR
 #include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QPushButton>
@@ -18,7 +23,14 @@
 #include "toolkit/bloc/network_ranges_cubit.h"
 #include "toolkit/bloc/settings_cubit.h"
 #include "toolkit/bloc/state_holders.h"
+#include "toolkit/screens/common/invalid_timeout_settings_dialog.h"
+#include "toolkit/screens/common/yes_no_dialog.h"
 #include "toolkit/screens/logs/logs_screen.h"
+#include "toolkit/screens/miners_export/configure_miners_export_helper.h"
+#include "toolkit/screens/network_ranges/edit_network_range.h"
+#include "toolkit/screens/network_ranges/network_ranges_screen.h"
+#include "toolkit/screens/network_ranges/range_input.h"
+#include "toolkit/screens/settings/settings_screen.h"
 #include "toolkit/screens/main/main_screen.h"
 #include "toolkit/screens/main/miners_empty_view.h"
 #include "toolkit/screens/main/miners_list.h"
@@ -42,6 +54,96 @@ AppSettings toolSettings() {
     auto logging = defaults.logging.copyWith(std::nullopt, std::nullopt, std::nullopt, LogLevel::trace);
     auto service = defaults.minersService.copyWith(5.0, 3);
     return defaults.copyWith(std::nullopt, unlock, std::nullopt, std::nullopt, service, logging);
+}
+
+// The export chooser, the settings page with its tabs and refusal, the
+// network ranges page with its side panel and question.
+void saveSettingsAndRangesScreens(ScreenDriver& driver, QuorrelToolkitApp& toolkit, QWidget* window) {
+    auto* navigator = toolkit.navigator();
+    MainScreenActions actions = toolkit.mainScreenActions();
+    auto findVisible = [window](const QString& name) -> QWidget* {
+        for (auto* w : window->findChildren<QWidget*>(name)) {
+            if (w->isVisible()) return w;
+        }
+        return nullptr;
+    };
+
+    // Cards of earlier screens would hide parts of these.
+    while (!NotificationService::instance().notifications().empty()) {
+        NotificationService::instance().remove(NotificationService::instance().notifications().front());
+    }
+    ScreenDriver::settle();
+
+    actions.exportMinersList(toolkit.mainScreen());
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("minersExport"));
+    if (auto* scroll = findVisible(QStringLiteral("configurationScroll"))) {
+        if (auto* area = qobject_cast<QScrollArea*>(scroll)) {
+            area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
+        }
+        ScreenDriver::settle();
+        driver.save(window, QStringLiteral("minersExportFooter"));
+    }
+    if (auto* helper = window->findChild<ConfigureMinersExportHelper*>()) helper->close();
+    ScreenDriver::settle();
+
+    auto* settings = static_cast<SettingsScreen*>(actions.settingsPage());
+    navigator->push(settings);
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("settingsScreen"));
+    auto* tabs = settings->findChild<QTabWidget*>(QStringLiteral("settingsTabs"));
+    tabs->setCurrentIndex(1);
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("notificationsTab"));
+    tabs->setCurrentIndex(2);
+    settings->advancedController().threadCountInput->setText(QStringLiteral("11"));
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("advancedTab"));
+    settings->advancedController().threadCountInput->setText(QStringLiteral("2"));
+    settings->minersController().timeoutsController->input(QStringLiteral("Send file"))->textController.add(
+        QStringLiteral("600"));
+    if (auto* save = findVisible(QStringLiteral("saveSettings"))) QMetaObject::invokeMethod(save, "click");
+    ScreenDriver::waitFor([&] { return findVisible(QStringLiteral("invalidTimeoutDialog")) != nullptr; },
+                          std::chrono::seconds(5));
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("invalidTimeoutDialog"));
+    if (auto* dialog = window->findChild<InvalidTimeoutSettingsDialog*>()) dialog->finish(1);
+    navigator->pop();
+    ScreenDriver::settle();
+
+    // A range that is not in use (so not scanned), with a description.
+    toolkit.holders()->networkRanges()->addNetwork(NetworkRange(QStringLiteral("127.0.1.0-255"), QStringLiteral("rack A")));
+    auto* ranges = static_cast<NetworkRangesScreen*>(actions.networkRangesPage());
+    navigator->push(ranges);
+    ScreenDriver::waitFor([&] { return ranges->tableModel()->rowCount() > 1; }, std::chrono::seconds(5));
+    if (auto* input = ranges->rangeInput()) {
+        input->lineEdit()->setText(QStringLiteral("10.0.0.300"));
+        input->handleSubmission(input->lineEdit()->text());
+    }
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("networkRangesScreen"));
+    int row = 0;
+    const auto& items = ranges->tableModel()->items();
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i]->query() == QLatin1String("127.0.1.0-255")) row = static_cast<int>(i);
+    }
+    ranges->tableModel()->activate(row, 2);
+    ScreenDriver::settle();
+    for (const char* name : {"overrideUnlockMethod", "overrideNetworkTimeout", "unlockEnabled_quorrel",
+                             "timeoutEnabled_sendFile"}) {
+        if (auto* box = qobject_cast<QCheckBox*>(findVisible(QLatin1String(name)))) box->click();
+        ScreenDriver::settle(std::chrono::milliseconds(50));
+    }
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("editNetworkRange"));
+    if (auto* remove = findVisible(QStringLiteral("editRangeDelete"))) QMetaObject::invokeMethod(remove, "click");
+    ScreenDriver::waitFor([&] { return findVisible(QStringLiteral("yesNoDialog")) != nullptr; }, std::chrono::seconds(5));
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("yesNoDialog"));
+    if (auto* question = qobject_cast<YesNoDialog*>(findVisible(QStringLiteral("yesNoDialog")))) question->finish(0);
+    if (auto* panel = ranges->editPanel()) panel->closePanel();
+    navigator->pop();
+    ScreenDriver::settle();
 }
 
 }  // namespace
@@ -171,6 +273,8 @@ int main(int argc, char** argv) {
     ScreenDriver::settle();
     driver.save(window.get(), QStringLiteral("logsScreen"));
     navigator->pop();
+
+    saveSettingsAndRangesScreens(driver, toolkit, window.get());
 
     toolkit.dispose();
     std::printf("%d screens written to %s\n", driver.saved(), qPrintable(out.absolutePath()));

@@ -79,6 +79,8 @@ TEST_F(SettingsFileTest, AnUnreadableFileIsNeverReplacedAndTheReasonHidesItsValu
          "not valid JSON (line 1, column 80)"},
         {"{\n  \"isolates\": {\"isolatesNumber\": s3cret}\n}", "not valid JSON (line 2, column 34)"},
         {"[1, 2]", "the top level is not a JSON object"},
+        {"{\"a\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}",
+         "not valid JSON (nested deeper than 512 levels)"},
         {R"({"isolates": {"isolatesNumber": 2.0}})", "\"isolates\": \"isolatesNumber\": expected an integer"},
     };
     for (const Case& c : cases) {

@@ -49,8 +49,8 @@ protected:
         first->readings.unlocked = true;
         first->readings.model = QStringLiteral("S19");
         first->readings.host = QStringLiteral("x\"y");
-        first->readings.pools = std::vector<MinerPool>{MinerPool{QStringLiteral("stratum+tcp://a,b:3333"),
-                                                                 QStringLiteral("w.1"), QStringLiteral("x")}};
+        first->readings.pools = std::vector<MinerPool>{
+            MinerPool{QStringLiteral("stratum+tcp://a,b:3333"), QStringLiteral("w.1"), QStringLiteral("x")}};
         auto second = FakeMiner::create(QStringLiteral("127.0.0.2"), MinerTypeEnum::unknown);
         second->readings.model = QStringLiteral("T9\r\n,fake");
         second->readings.firmware = QStringLiteral("line1\nline2");
@@ -70,7 +70,9 @@ protected:
         return guard;
     }
     template <typename T = QWidget>
-    T* find(const QString& name) const { return visibleChild<T>(window.get(), name); }
+    T* find(const QString& name) const {
+        return visibleChild<T>(window.get(), name);
+    }
     ItemListConfigurationOverlay* overlay() const {
         return find<ItemListConfigurationOverlay>(QStringLiteral("configurationOverlay"));
     }
@@ -188,7 +190,8 @@ TEST_F(MinersExportTest, ACancelledChoiceClearsThePathAndClosingWritesNothing) {
     chooseFile(path);
     dialogs->answer(std::nullopt);
     find<QPushButton>(QStringLiteral("exportSelectFile"))->click();
-    ASSERT_TRUE(spinUntil([&] { return find<QLabel>(QStringLiteral("exportTargetPath"))->text() == "File not selected"; }));
+    ASSERT_TRUE(
+        spinUntil([&] { return find<QLabel>(QStringLiteral("exportTargetPath"))->text() == "File not selected"; }));
     EXPECT_FALSE(find<QPushButton>(QStringLiteral("exportButton"))->isEnabled());
     click(overlay(), QPoint(3, 3));  // beside the card
     ASSERT_TRUE(spinUntil([&] { return overlay() == nullptr; }));

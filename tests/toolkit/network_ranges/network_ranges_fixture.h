@@ -78,7 +78,9 @@ protected:
     NetworkRangesTableModel* model() const { return screen->tableModel(); }
     OrderableTable* table() const { return screen->findChild<OrderableTable*>(QStringLiteral("networkRangesTable")); }
     template <typename T = QWidget>
-    T* find(const QString& name) const { return visibleChild<T>(window.get(), name); }
+    T* find(const QString& name) const {
+        return visibleChild<T>(window.get(), name);
+    }
 
     std::vector<QString> shownTexts() const {
         std::vector<QString> texts;
@@ -114,7 +116,8 @@ protected:
 
     // The holder's record as the data file holds it now.
     Json storedRanges() const {
-        const auto frames = store_file::parse(store_file::readFile(KeyValueStore::filesIn(_dir.path()).data.toStdString()));
+        const auto frames =
+            store_file::parse(store_file::readFile(KeyValueStore::filesIn(_dir.path()).data.toStdString()));
         return store_file::lastRecord(frames, "NetworkRangesCubit").at("ranges");
     }
     QString path(const QString& name) const { return _dir.filePath(name); }

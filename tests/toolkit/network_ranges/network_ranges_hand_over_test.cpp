@@ -1,18 +1,9 @@
 #include "tests/toolkit/network_ranges/network_ranges_fixture.h"
 #include "toolkit/screens/network_ranges/network_ranges_hand_over.h"
-#include "toolkit_services/exceptions/validation_exception.h"
-#include "toolkit_services/services/notification_service/notification_service.h"
 
 using namespace ranges_test;
 
 namespace {
-
-class RecordingNotificator : public Notificator {
-public:
-    std::vector<std::shared_ptr<AppNotification>> added;
-    void add(const std::shared_ptr<AppNotification>& n) override { added.push_back(n); }
-    void remove(const std::shared_ptr<AppNotification>&) override {}
-};
 
 std::vector<QString> texts(const std::vector<NetworkRange>& ranges) {
     std::vector<QString> out;
@@ -24,7 +15,10 @@ std::vector<QString> texts(const std::vector<NetworkRange>& ranges) {
 
 TEST(NetworkRangesHandOverTest, OnlyAChangeOfWhatDiscoveryUsesIsHandedOver) {
     std::vector<std::vector<NetworkRange>> handed;
-    NetworkRangesHandOver handOver([&](std::vector<NetworkRange> ranges) { handed.push_back(std::move(ranges)); });
+    NetworkRangesHandOver handOver([&](std::vector<NetworkRange> ranges) {
+        handed.push_back(std::move(ranges));
+        return true;
+    });
     const NetworkRange a(QStringLiteral("10.0.0.1-5"), QStringLiteral("a"), true);
     const NetworkRange b(QStringLiteral("10.0.0.9"), QStringLiteral("b"), false);
 
@@ -58,26 +52,23 @@ TEST(NetworkRangesHandOverTest, OnlyAChangeOfWhatDiscoveryUsesIsHandedOver) {
     }
 }
 
-TEST(NetworkRangesHandOverTest, ARefusedListIsReportedAndDoesNotCountAsHandedOver) {
-    NotificationService::resetForTesting();
-    auto notificator = std::make_shared<RecordingNotificator>();
-    NotificationService::initialize(notificator);
+TEST(NetworkRangesHandOverTest, ARefusedListDoesNotCountAsHandedOver) {
     int accepted = 0;
     NetworkRangesHandOver handOver([&](std::vector<NetworkRange> ranges) {
-        if (ranges.size() > 1) throw ValidationException(QStringLiteral("The selected ranges hold more than 1048576 addresses"));
+        if (ranges.size() > 1) return false;
         ++accepted;
+        return true;
     });
     const NetworkRange a(QStringLiteral("10.0.0.0-10.8.0.0"), QString(), true);
     const NetworkRange b(QStringLiteral("10.9.0.0-10.17.0.0"), QString(), true);
-    handOver.onRanges({a});
+    EXPECT_TRUE(handOver.onRanges({a}));
     EXPECT_EQ(accepted, 1);
-    handOver.onRanges({a, b});
-    ASSERT_EQ(notificator->added.size(), 1u);
-    EXPECT_EQ(notificator->added[0]->type, NotificationTypeEnum::error);
-    EXPECT_EQ(notificator->added[0]->message, "The selected ranges hold more than 1048576 addresses");
+    EXPECT_TRUE(handOver.onRanges({a, b}));  // refused
     // Back to the accepted list: unchanged for discovery, nothing handed over.
     EXPECT_FALSE(handOver.onRanges({a}));
-    NotificationService::resetForTesting();
+    EXPECT_EQ(accepted, 1);
+    // The refused list again is tried again.
+    EXPECT_TRUE(handOver.onRanges({b, a}));
 }
 
 using NetworkRangesHandOverPageTest = NetworkRangesFixture;
@@ -88,9 +79,10 @@ TEST_F(NetworkRangesHandOverPageTest, SortingTheRangesTableHandsNothingOver) {
     openPage();
     ASSERT_TRUE(waitForRows(2));
     int handedOver = 0;
-    NetworkRangesHandOver handOver([&](std::vector<NetworkRange>) { ++handedOver; });
+    NetworkRangesHandOver handOver([&](std::vector<NetworkRange>) { return ++handedOver > 0; });
     handOver.handOver(cubit->state().rangeValues());
-    auto subscription = cubit->listen([&](const NetworkRangesCubitState& state) { handOver.onRanges(state.rangeValues()); });
+    auto subscription =
+        cubit->listen([&](const NetworkRangesCubitState& state) { handOver.onRanges(state.rangeValues()); });
     auto* header = table()->header();
     for (int description : {1, 1, 3, 0}) {
         click(header->viewport(), widget_test_support::sectionCenter(header, model()->columnOf(description)));

@@ -152,7 +152,8 @@ TEST_F(NetworkRangesScreenTest, ApplyRefusesABadTextATakenTextAndASendFileAboveT
     click(refusal, QPoint(2, 2));  // only its button closes it
     EXPECT_TRUE(refusal->isVisible());
     refusal->findChild<QPushButton*>(QStringLiteral("invalidTimeoutOk"))->click();
-    ASSERT_TRUE(spinUntil([&] { return find<InvalidTimeoutSettingsDialog>(QStringLiteral("invalidTimeoutDialog")) == nullptr; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return find<InvalidTimeoutSettingsDialog>(QStringLiteral("invalidTimeoutDialog")) == nullptr; }));
     EXPECT_NE(panel(), nullptr);
     EXPECT_EQ(storedRanges()[1]["timeouts"], nullptr);
 
@@ -244,7 +245,12 @@ TEST_F(NetworkRangesScreenTest, DeleteRangeInThePanelAsksFirst) {
     find<QPushButton>(QStringLiteral("editRangeDelete"))->click();
     ASSERT_NE(question(), nullptr);
     EXPECT_EQ(question()->message(), "Are you sure you want to delete selected range?");
-    click(question(), QPoint(2, 2));
+    // The question lies above the panel: what is under the pointer there is the question's backdrop.
+    auto* panelFrame = panel()->findChild<QWidget*>(QStringLiteral("editNetworkRangePanel"));
+    ASSERT_TRUE(spinUntil([&] { return panelFrame->geometry().right() <= window->width(); }));
+    const QPoint overPanel = panelFrame->mapTo(window.get(), QPoint(20, 300));
+    EXPECT_EQ(window->childAt(overPanel), question());
+    click(question(), question()->mapFrom(window.get(), overPanel));  // beside the question: no answer
     ASSERT_TRUE(spinUntil([&] { return question() == nullptr; }));
     EXPECT_NE(panel(), nullptr);
     find<QPushButton>(QStringLiteral("editRangeDelete"))->click();
@@ -255,7 +261,8 @@ TEST_F(NetworkRangesScreenTest, DeleteRangeInThePanelAsksFirst) {
 }
 
 TEST_F(NetworkRangesScreenTest, DeselectAllThenSelectIpsStoresEveryRangeUnusedAndLeaves) {
-    seed({NetworkRange(QStringLiteral("10.0.0.1"), QString(), true), NetworkRange(QStringLiteral("10.0.0.2"), QString(), true)});
+    seed({NetworkRange(QStringLiteral("10.0.0.1"), QString(), true),
+          NetworkRange(QStringLiteral("10.0.0.2"), QString(), true)});
     openPage();
     ASSERT_TRUE(waitForRows(2));
     find<QToolButton>(QStringLiteral("deselectAllRanges"))->click();
@@ -263,7 +270,8 @@ TEST_F(NetworkRangesScreenTest, DeselectAllThenSelectIpsStoresEveryRangeUnusedAn
     EXPECT_FALSE(ticked(1));
     find<QPushButton>(QStringLiteral("selectIps"))->click();
     ASSERT_TRUE(spinUntil([&] { return navigator->depth() == 1; }));
-    ASSERT_TRUE(spinUntil([&] { return storedRanges()[0]["isSelected"] == false && storedRanges()[1]["isSelected"] == false; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return storedRanges()[0]["isSelected"] == false && storedRanges()[1]["isSelected"] == false; }));
 }
 
 TEST_F(NetworkRangesScreenTest, TicksFollowTheRangeNotItsText) {
@@ -286,7 +294,8 @@ TEST_F(NetworkRangesScreenTest, TicksFollowTheRangeNotItsText) {
 }
 
 TEST_F(NetworkRangesScreenTest, AnApplyAfterASortStartedNeverLosesToTheOlderSortedList) {
-    seed({NetworkRange(QStringLiteral("10.0.0.2"), QStringLiteral("b")), NetworkRange(QStringLiteral("10.0.0.1"), QStringLiteral("a"))});
+    seed({NetworkRange(QStringLiteral("10.0.0.2"), QStringLiteral("b")),
+          NetworkRange(QStringLiteral("10.0.0.1"), QStringLiteral("a"))});
     openPage();
     ASSERT_TRUE(waitForRows(2));
     // A header click starts a sort; the ticks applied right after must stay.
@@ -311,9 +320,10 @@ TEST_F(NetworkRangesScreenTest, ExportAndImportThroughTheFileDialogs) {
     find<QPushButton>(QStringLiteral("exportRanges"))->click();
     ASSERT_TRUE(spinUntil([&] { return QFile::exists(path(QStringLiteral("ranges.json"))); }));
     EXPECT_EQ(dialogs->calls.back().title, "Select file to save ip range list");
-    EXPECT_EQ(readAll(path(QStringLiteral("ranges.json"))),
-              QByteArray("[\n    {\n        \"range\": \"10.0.0.1-5\"\n    },\n    {\n        \"range\": \"10.0.0.9\",\n"
-                         "        \"descr\": \" rack 2\"\n    }\n]"));
+    EXPECT_EQ(
+        readAll(path(QStringLiteral("ranges.json"))),
+        QByteArray("[\n    {\n        \"range\": \"10.0.0.1-5\"\n    },\n    {\n        \"range\": \"10.0.0.9\",\n"
+                   "        \"descr\": \" rack 2\"\n    }\n]"));
 
     writeAll(path(QStringLiteral("import.json")), R"([{"range":"10.0.0.1~5"},{"range":"10.0.0.30","descr":"new"}])");
     dialogs->answer(path(QStringLiteral("import.json")));

@@ -212,9 +212,9 @@ TEST(UnlockEditorTest, ApplicationModeOffersEveryFamilyAndKeepsTheStoredOnes) {
     stored.skipUnknown = false;
 
     EditUnlockSettingsController app(stored, true);
-    EXPECT_EQ(types(app), (std::vector<MinerTypeEnum>{MinerTypeEnum::whatsMiner, MinerTypeEnum::unknown,
-                                                      MinerTypeEnum::quorrel, MinerTypeEnum::stockAntminer,
-                                                      MinerTypeEnum::avalon}));
+    EXPECT_EQ(types(app),
+              (std::vector<MinerTypeEnum>{MinerTypeEnum::whatsMiner, MinerTypeEnum::unknown, MinerTypeEnum::quorrel,
+                                          MinerTypeEnum::stockAntminer, MinerTypeEnum::avalon}));
     EXPECT_FALSE(app.skipUnknownStream.value());
     EXPECT_TRUE(app.restoreCvitekFirmwareStream.value());
     EXPECT_TRUE(app.method(MinerTypeEnum::whatsMiner)->enabledStream.value());
@@ -265,10 +265,12 @@ TEST(UnlockEditorTest, LoadingTouchesOnlyTheFamiliesTheRecordNames) {
 }
 
 TEST(InputControllerTest, SettingTheTextValidatesIt) {
-    AppInputController c([](const QString& text) -> std::optional<QString> {
-        if (text.isEmpty()) return QStringLiteral("empty");
-        return std::nullopt;
-    }, QStringLiteral("x"));
+    AppInputController c(
+        [](const QString& text) -> std::optional<QString> {
+            if (text.isEmpty()) return QStringLiteral("empty");
+            return std::nullopt;
+        },
+        QStringLiteral("x"));
     EXPECT_EQ(c.errorStream.value(), std::nullopt);
     c.setText(QString());
     EXPECT_EQ(c.errorStream.value(), QStringLiteral("empty"));

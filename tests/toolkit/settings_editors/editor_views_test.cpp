@@ -40,7 +40,9 @@ struct EditorWindow {
         QTest::qWaitForWindowActive(window.get());
     }
     template <typename T = QWidget>
-    T* find(const QString& name) const { return window->findChild<T*>(name); }
+    T* find(const QString& name) const {
+        return window->findChild<T*>(name);
+    }
     void leave(QWidget* field) {
         field->setFocus();
         spinUntil([field] { return field->hasFocus(); }, std::chrono::seconds(5));

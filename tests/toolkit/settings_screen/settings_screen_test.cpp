@@ -63,7 +63,9 @@ protected:
     }
 
     template <typename T = QWidget>
-    T* find(const QString& name) const { return visibleChild<T>(window.get(), name); }
+    T* find(const QString& name) const {
+        return visibleChild<T>(window.get(), name);
+    }
     void showTab(int index) {
         find<QTabWidget>(QStringLiteral("settingsTabs"))->setCurrentIndex(index);
         test_support::spinFor(std::chrono::milliseconds(10));
@@ -84,7 +86,9 @@ protected:
         return label != nullptr ? label->text() : QString();
     }
     void save() { find<QPushButton>(QStringLiteral("saveSettings"))->click(); }
-    bool pageClosed() { return spinUntil([&] { return navigator->depth() == 1; }); }
+    bool pageClosed() {
+        return spinUntil([&] { return navigator->depth() == 1; });
+    }
 
     SettingsService* service = nullptr;
     StreamSubscription subscription;
@@ -143,7 +147,8 @@ TEST_F(SettingsScreenTest, ASendFileTimeoutAboveTheTaskTimeoutRefusesTheSave) {
     click(refusal, QPoint(2, 2));
     EXPECT_TRUE(refusal->isVisible());
     refusal->findChild<QPushButton*>(QStringLiteral("invalidTimeoutOk"))->click();
-    ASSERT_TRUE(spinUntil([&] { return find<InvalidTimeoutSettingsDialog>(QStringLiteral("invalidTimeoutDialog")) == nullptr; }));
+    ASSERT_TRUE(spinUntil(
+        [&] { return find<InvalidTimeoutSettingsDialog>(QStringLiteral("invalidTimeoutDialog")) == nullptr; }));
     EXPECT_EQ(navigator->depth(), 2);
     EXPECT_TRUE(published.empty());
     EXPECT_EQ(service->currentSettings().timeouts.sendFile, 500.0);
@@ -164,8 +169,9 @@ TEST_F(SettingsScreenTest, TheTaskTimeoutMustCoverEveryRangesOwnSendFileTimeoutA
     auto store = KeyValueStore::open(dir.path());
     NetworkTimeoutSettings own;
     own.sendFile = 700.0;
-    store->put(QStringLiteral("NetworkRangesCubit"),
-               nlohmann::ordered_json{{"ranges", {NetworkRange(QStringLiteral("10.0.0.1"), QString(), true, own).toJson()}}});
+    store->put(
+        QStringLiteral("NetworkRangesCubit"),
+        nlohmann::ordered_json{{"ranges", {NetworkRange(QStringLiteral("10.0.0.1"), QString(), true, own).toJson()}}});
     auto ranges = std::make_shared<NetworkRangesCubit>(nullptr, store);
     AppSettings stored = AppSettings::defaults();
     stored.isolates.isolateTaskTimeout = 800.0;
@@ -183,8 +189,9 @@ TEST_F(SettingsScreenTest, TheTaskTimeoutMustCoverEveryRangesOwnSendFileTimeoutA
     save();
     auto* refusal = find<InvalidTimeoutSettingsDialog>(QStringLiteral("invalidTimeoutDialog"));
     ASSERT_NE(refusal, nullptr);
-    EXPECT_TRUE(refusal->findChild<QLabel*>(QStringLiteral("invalidTimeoutText"))->text().endsWith(
-        "Send file timeout: 700.0\n  Isolate task timeout: 600.0"));
+    EXPECT_TRUE(refusal->findChild<QLabel*>(QStringLiteral("invalidTimeoutText"))
+                    ->text()
+                    .endsWith("Send file timeout: 700.0\n  Isolate task timeout: 600.0"));
     refusal->findChild<QPushButton*>(QStringLiteral("invalidTimeoutOk"))->click();
     EXPECT_TRUE(published.empty());
 
@@ -307,7 +314,7 @@ TEST_F(SettingsScreenTest, ShowsTheVersionTheBuildDateAndLaysGroupsOutByWidth) {
     auto* tabs = find<QTabWidget>(QStringLiteral("settingsTabs"));
     ASSERT_EQ(tabs->count(), 3);
     EXPECT_EQ(tabs->tabText(0), "Miners");
-    EXPECT_EQ(tabs->tabText(1), "Notifications & Logging");
+    EXPECT_EQ(tabs->tabText(1).replace("&&", "&"), "Notifications & Logging");  // as shown
     EXPECT_EQ(tabs->tabText(2), "Advanced");
     auto groupsSideBySide = [&] {
         for (auto* g : window->findChildren<SettingsGroups*>()) {

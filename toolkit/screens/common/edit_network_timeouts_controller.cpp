@@ -2,8 +2,10 @@
 
 const std::vector<EditNetworkTimeoutsController::FieldInfo>& EditNetworkTimeoutsController::fields() {
     static const std::vector<FieldInfo> value{
-        {QStringLiteral("Miner detection"), QStringLiteral("detectConnection"), &NetworkTimeoutSettings::detectConnection},
-        {QStringLiteral("Connection timeout"), QStringLiteral("updateConnection"), &NetworkTimeoutSettings::updateConnection},
+        {QStringLiteral("Miner detection"), QStringLiteral("detectConnection"),
+         &NetworkTimeoutSettings::detectConnection},
+        {QStringLiteral("Connection timeout"), QStringLiteral("updateConnection"),
+         &NetworkTimeoutSettings::updateConnection},
         {QStringLiteral("Send data"), QStringLiteral("send"), &NetworkTimeoutSettings::send},
         {QStringLiteral("Receive response"), QStringLiteral("receive"), &NetworkTimeoutSettings::receive},
         {QStringLiteral("Send file"), QStringLiteral("sendFile"), &NetworkTimeoutSettings::sendFile},

@@ -8,8 +8,7 @@
 #include "toolkit/app/app_theme.h"
 #include "toolkit/util/decimal_format.h"
 
-InvalidTimeoutSettingsDialog::InvalidTimeoutSettingsDialog(double sendFileTimeout, double taskTimeout,
-                                                           QWidget* parent)
+InvalidTimeoutSettingsDialog::InvalidTimeoutSettingsDialog(double sendFileTimeout, double taskTimeout, QWidget* parent)
     : OverlayCardDialog(false, parent) {
     setObjectName(QStringLiteral("invalidTimeoutDialog"));
     auto* title = new QLabel(QStringLiteral("Invalid timeout settings"), card());
@@ -31,8 +30,9 @@ InvalidTimeoutSettingsDialog::InvalidTimeoutSettingsDialog(double sendFileTimeou
 }
 
 QString InvalidTimeoutSettingsDialog::content(double sendFileTimeout, double taskTimeout) {
-    return QStringLiteral("Send file timeout could not be greater than task timeout:\n\nYour current settings is:\n"
-                          "  Send file timeout: ") +
+    return QStringLiteral(
+               "Send file timeout could not be greater than task timeout:\n\nYour current settings is:\n"
+               "  Send file timeout: ") +
            DecimalFormat::format(sendFileTimeout) + QStringLiteral("\n  Isolate task timeout: ") +
            DecimalFormat::format(taskTimeout);
 }

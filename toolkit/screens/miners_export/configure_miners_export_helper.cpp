@@ -32,6 +32,7 @@ QString cellText(const Miner& miner, MinerFieldEnum field) {
 QPushButton* footerButton(const QString& text, const QString& icon, const QString& name, QWidget* parent) {
     auto* button = new QPushButton(AppIcons::icon(icon, AppColors::of(AppColors::blueGrey800)), text, parent);
     button->setObjectName(name);
+    button->setMinimumHeight(30);
     return button;
 }
 
@@ -77,6 +78,8 @@ ConfigureMinersExportHelper::~ConfigureMinersExportHelper() {
     targetPath.close();
 }
 
+ItemListConfigurationOverlay* ConfigureMinersExportHelper::overlayEntry() const { return _overlayEntry; }
+
 void ConfigureMinersExportHelper::show() {
     if (_closed || _overlayEntry) return;
     auto* host = _context ? OverlayHost::attach(_context->window()) : nullptr;
@@ -85,11 +88,12 @@ void ConfigureMinersExportHelper::show() {
         return;
     }
     QPointer<ConfigureMinersExportHelper> self(this);
-    auto* overlay = new ItemListConfigurationOverlay(fieldSettings, QString::fromLatin1(kTitle), fieldNames(),
-                                                     [self] {
-                                                         if (self) self->close();
-                                                     },
-                                                     buildFooter());
+    auto* overlay = new ItemListConfigurationOverlay(
+        fieldSettings, QString::fromLatin1(kTitle), fieldNames(),
+        [self] {
+            if (self) self->close();
+        },
+        buildFooter());
     _overlayEntry = overlay;
     host->insert(overlay);
     SubjectBinding::follow(overlay, targetPath, [this](const std::optional<QString>& path) { updateFooter(path); });
@@ -118,6 +122,7 @@ QWidget* ConfigureMinersExportHelper::buildFooter() {
     layout->setSpacing(0);
 
     auto* selection = new QHBoxLayout;
+    selection->setSpacing(8);
     auto* selectAll = footerButton(QStringLiteral("Select all"), QStringLiteral("check_box"),
                                    QStringLiteral("exportSelectAll"), footer);
     auto* unselectAll = footerButton(QStringLiteral("Unselect all"), QStringLiteral("check_box_outline_blank"),
@@ -136,12 +141,14 @@ QWidget* ConfigureMinersExportHelper::buildFooter() {
     layout->addSpacing(16);
 
     auto* actions = new QHBoxLayout;
+    actions->setSpacing(8);
     auto* selectFile = footerButton(QStringLiteral("Select file"), QStringLiteral("file_open"),
                                     QStringLiteral("exportSelectFile"), footer);
-    auto* exportButton = footerButton(QStringLiteral("Export"), QStringLiteral("output"), QStringLiteral("exportButton"),
-                                      footer);
-    exportButton->setStyleSheet(QStringLiteral("QPushButton { background: #8BC34A; padding: 4px 12px; border-radius: 4px; }"
-                                               " QPushButton:disabled { background: #CFD8DC; color: #78909C; }"));
+    auto* exportButton =
+        footerButton(QStringLiteral("Export"), QStringLiteral("output"), QStringLiteral("exportButton"), footer);
+    exportButton->setStyleSheet(
+        QStringLiteral("QPushButton { background: #8BC34A; padding: 4px 12px; border-radius: 4px; }"
+                       " QPushButton:disabled { background: #CFD8DC; color: #78909C; }"));
     _exportButton = exportButton;
     actions->addWidget(selectFile);
     actions->addWidget(exportButton);
@@ -194,10 +201,12 @@ QCoro::Task<void> ConfigureMinersExportHelper::exportMinersList() {
         const QByteArray text = exportText(_miners, fieldSettings->value());
         QSaveFile file(*path);
         if (!file.open(QIODevice::WriteOnly)) {
-            throw std::runtime_error(QStringLiteral("Cannot open file %1: %2").arg(*path, file.errorString()).toStdString());
+            throw std::runtime_error(
+                QStringLiteral("Cannot open file %1: %2").arg(*path, file.errorString()).toStdString());
         }
         if (file.write(text) != text.size() || !file.commit()) {
-            throw std::runtime_error(QStringLiteral("Cannot write file %1: %2").arg(*path, file.errorString()).toStdString());
+            throw std::runtime_error(
+                QStringLiteral("Cannot write file %1: %2").arg(*path, file.errorString()).toStdString());
         }
     } catch (...) {
         const QString error = errorText(std::current_exception());

@@ -46,7 +46,7 @@ public:
 
     const std::shared_ptr<ItemConfigurationsSubject> fieldSettings;
     StreamSubject<std::optional<QString>> targetPath;
-    ItemListConfigurationOverlay* overlayEntry() const { return _overlayEntry; }
+    ItemListConfigurationOverlay* overlayEntry() const;
 
     // Shows the chooser over the window; with no miners does nothing.
     void show();
@@ -54,8 +54,7 @@ public:
     void close();
 
     // The file's text for the miners and the field list.
-    static QByteArray exportText(const std::vector<std::shared_ptr<Miner>>& miners,
-                                 const ItemConfigurations& fields);
+    static QByteArray exportText(const std::vector<std::shared_ptr<Miner>>& miners, const ItemConfigurations& fields);
     // "IP" ... "Hotel Fee Percent", in field order.
     static QStringList fieldNames();
 

@@ -59,8 +59,10 @@ EditNetworkRange::EditNetworkRange(std::shared_ptr<NetworkRangesCubit> cubit, Ne
     _panel = new QFrame(this);
     _panel->setObjectName(QStringLiteral("editNetworkRangePanel"));
     _panel->setAttribute(Qt::WA_NoMousePropagation);
-    _panel->setAttribute(Qt::WA_StyledBackground);
-    _panel->setStyleSheet(QStringLiteral("#editNetworkRangePanel { background: white; }"));
+    _panel->setAutoFillBackground(true);
+    QPalette palette = _panel->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    _panel->setPalette(palette);
     auto* layout = new QVBoxLayout(_panel);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(8);
@@ -92,12 +94,14 @@ EditNetworkRange::EditNetworkRange(std::shared_ptr<NetworkRangesCubit> cubit, Ne
     cancel->setObjectName(QStringLiteral("editRangeCancel"));
     auto* apply = new QPushButton(QStringLiteral("Apply"), _panel);
     apply->setObjectName(QStringLiteral("editRangeApply"));
-    apply->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #8BC34A; padding: 6px 12px;"
-                                        " border-radius: 4px; }"));
+    apply->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: #8BC34A; padding: 6px 12px;"
+                       " border-radius: 4px; }"));
     auto* remove = new QPushButton(QStringLiteral("Delete range"), _panel);
     remove->setObjectName(QStringLiteral("editRangeDelete"));
-    remove->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #F44336; padding: 6px 12px;"
-                                         " border-radius: 4px; }"));
+    remove->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: #F44336; padding: 6px 12px;"
+                       " border-radius: 4px; }"));
     buttons->addWidget(cancel);
     buttons->addStretch(1);
     buttons->addWidget(apply);
@@ -199,16 +203,15 @@ QCoro::Task<void> EditNetworkRange::onApply() {
     }
     NetworkRangePtr edited;
     try {
-        edited = std::make_shared<const NetworkRange>(info->first, info->second, _range->isSelected(), timeouts,
-                                                      unlock);
+        edited =
+            std::make_shared<const NetworkRange>(info->first, info->second, _range->isSelected(), timeouts, unlock);
     } catch (...) {
         _networkInfoController->errorStream.add(errorText(std::current_exception()));
         co_return;
     }
     const NetworkRangePtr old = _range;
-    _cubit->refresh([old, edited](NetworkRangesCubit::RangeList& list) {
-        std::replace(list.begin(), list.end(), old, edited);
-    });
+    _cubit->refresh(
+        [old, edited](NetworkRangesCubit::RangeList& list) { std::replace(list.begin(), list.end(), old, edited); });
     if (auto applied = _onApplied) applied(old, edited);
     closePanel();
 }

@@ -41,18 +41,20 @@ NetworkRangesControls::NetworkRangesControls(Actions actions, QWidget* parent)
     _full = new QWidget(this);
     auto* row = new QHBoxLayout(_full);
     row->setContentsMargins(16, 8, 16, 8);
-    auto* selectAll = iconButton(QStringLiteral("check_box"), QStringLiteral("selectAllRanges"),
-                                 QStringLiteral("Select all"), _full);
+    auto* selectAll =
+        iconButton(QStringLiteral("check_box"), QStringLiteral("selectAllRanges"), QStringLiteral("Select all"), _full);
     auto* deselectAll = iconButton(QStringLiteral("check_box_outline_blank"), QStringLiteral("deselectAllRanges"),
                                    QStringLiteral("Deselect all"), _full);
     auto* importButton = button(QStringLiteral("Import"), QStringLiteral("importRanges"), _full);
     auto* exportButton = button(QStringLiteral("Export"), QStringLiteral("exportRanges"), _full);
     auto* deleteButton = button(QStringLiteral("Delete selected"), QStringLiteral("deleteSelectedRanges"), _full);
-    deleteButton->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #F44336; padding: 6px 12px;"
-                                               " border-radius: 4px; }"));
+    deleteButton->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: #F44336; padding: 6px 12px;"
+                       " border-radius: 4px; }"));
     auto* apply = button(QStringLiteral("Select ips"), QStringLiteral("selectIps"), _full);
-    apply->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #8BC34A; padding: 6px 12px;"
-                                        " border-radius: 4px; }"));
+    apply->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: #8BC34A; padding: 6px 12px;"
+                       " border-radius: 4px; }"));
     row->addWidget(selectAll);
     row->addWidget(deselectAll);
     row->addWidget(importButton);

@@ -1,11 +1,7 @@
 #include "toolkit/screens/network_ranges/network_ranges_hand_over.h"
 
 #include <algorithm>
-#include <memory>
 #include <string>
-
-#include "toolkit_services/exceptions/error_text.h"
-#include "toolkit_services/services/notification_service/notification_service.h"
 
 namespace {
 
@@ -38,11 +34,5 @@ bool NetworkRangesHandOver::onRanges(const std::vector<NetworkRange>& ranges) {
 }
 
 void NetworkRangesHandOver::deliver(const std::vector<NetworkRange>& ranges) {
-    try {
-        if (_sink) _sink(ranges);
-        _handedOver = ranges;
-    } catch (...) {
-        NotificationService::instance().add(std::make_shared<ErrorNotification>(
-            QStringLiteral("Network ranges not scanned"), errorText(std::current_exception())));
-    }
+    if (!_sink || _sink(ranges)) _handedOver = ranges;
 }

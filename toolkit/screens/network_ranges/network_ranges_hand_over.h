@@ -14,13 +14,13 @@
 // descriptions alone changed) is not handed over again, so sorting the ranges
 // table never restarts discovery nor empties the miners table.
 //
-// A hand-over the miners service refuses (too many addresses, a range that
-// cannot be expanded) is shown as an error notification; the list it
-// refused does not count as handed over. Main thread only.
+// A list the receiver refuses (too many addresses, a range that cannot be
+// expanded; the receiver tells the operator) does not count as handed over.
+// Main thread only.
 class NetworkRangesHandOver {
 public:
-    // Receives a list to discover; may throw to refuse it.
-    using Sink = std::function<void(std::vector<NetworkRange> ranges)>;
+    // Receives a list to discover; false: it refused the list.
+    using Sink = std::function<bool(std::vector<NetworkRange> ranges)>;
 
     explicit NetworkRangesHandOver(Sink sink);
 

@@ -1,6 +1,9 @@
 #include "toolkit/screens/network_ranges/network_ranges_screen.h"
 
+#include <QHelpEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
+#include <QToolTip>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -42,10 +45,20 @@ NetworkRangesScreen::NetworkRangesScreen(std::shared_ptr<NetworkRangesCubit> net
     _table = new OrderableTable(_model, std::nullopt, {}, body);
     _table->setObjectName(QStringLiteral("networkRangesTable"));
     _table->setShowGrid(false);
-    _table->setColumnWidthRules(QHeaderView::Stretch, {{0, QHeaderView::ResizeToContents},
-                                                       {1, QHeaderView::ResizeToContents},
-                                                       {2, QHeaderView::ResizeToContents}});
+    _table->setColumnWidthRules(
+        QHeaderView::Stretch,
+        {{0, QHeaderView::ResizeToContents}, {1, QHeaderView::ResizeToContents}, {2, QHeaderView::ResizeToContents}});
     layout->addWidget(_table, 1);
+    _table->viewport()->setMouseTracking(true);
+    _table->viewport()->installEventFilter(this);
+    _toolTipTimer = new QTimer(this);
+    _toolTipTimer->setSingleShot(true);
+    connect(_toolTipTimer, &QTimer::timeout, this, [this] {
+        if (!_hovered.isValid()) return;
+        const QRect cell = _table->visualRect(_hovered);
+        QToolTip::showText(_table->viewport()->mapToGlobal(cell.bottomLeft()),
+                           _hovered.data(Qt::ToolTipRole).toString(), _table->viewport(), cell);
+    });
 
     _controls = new NetworkRangesControls(
         NetworkRangesControls::Actions{
@@ -74,6 +87,42 @@ NetworkRangesScreen::~NetworkRangesScreen() {
     if (_editPanel) _editPanel->closePanel();
     selectionStates.close();
     selectedRange.close();
+}
+
+EditNetworkRange* NetworkRangesScreen::editPanel() const { return _editPanel; }
+
+bool NetworkRangesScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (_table == nullptr || watched != _table->viewport()) return AppPage::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::MouseMove: {
+            const QModelIndex at = _table->indexAt(static_cast<QMouseEvent*>(event)->position().toPoint());
+            if (at != QModelIndex(_hovered)) {
+                _hovered = at;
+                _hoveredSince.start();
+                _toolTipTimer->stop();
+                QToolTip::hideText();
+            }
+            break;
+        }
+        case QEvent::Leave:
+            _hovered = QPersistentModelIndex();
+            _toolTipTimer->stop();
+            break;
+        case QEvent::ToolTip: {
+            const QModelIndex at = _table->indexAt(static_cast<QHelpEvent*>(event)->pos());
+            if (!at.isValid() || at.data(Qt::ToolTipRole).toString().isEmpty()) return true;
+            if (at != QModelIndex(_hovered)) {
+                _hovered = at;
+                _hoveredSince.start();
+            }
+            const qint64 waited = _hoveredSince.isValid() ? _hoveredSince.elapsed() : 0;
+            _toolTipTimer->start(static_cast<int>(std::max<qint64>(0, 1000 - waited)));
+            return true;
+        }
+        default:
+            break;
+    }
+    return AppPage::eventFilter(watched, event);
 }
 
 void NetworkRangesScreen::onState(const NetworkRangesCubitState& state) {
@@ -123,9 +172,10 @@ void NetworkRangesScreen::onRangeEdit(const NetworkRangePtr& range) {
     if (_editPanel) return;
     selectedRange.add(range);
     QPointer<NetworkRangesScreen> self(this);
-    auto* panel = new EditNetworkRange(_cubit, range, [self](const NetworkRangePtr& old, const NetworkRangePtr& edited) {
-        if (self) self->onRangeEdited(old, edited);
-    });
+    auto* panel =
+        new EditNetworkRange(_cubit, range, [self](const NetworkRangePtr& old, const NetworkRangePtr& edited) {
+            if (self) self->onRangeEdited(old, edited);
+        });
     connect(panel, &EditNetworkRange::closed, this, [this, panel] {
         if (_editPanel == panel) _editPanel = nullptr;
         if (!selectedRange.isClosed()) selectedRange.add(std::nullopt);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QCoroTask>
+#include <QElapsedTimer>
+#include <QPersistentModelIndex>
 #include <QPointer>
 
 #include <memory>
@@ -14,6 +16,7 @@
 class EditNetworkRange;
 class NetworkRangesControls;
 class OrderableTable;
+class QTimer;
 class RangeInput;
 
 // The page "Network ranges": the range field, the ranges table (Usage ticks,
@@ -40,7 +43,11 @@ public:
     NetworkRangesTableModel* tableModel() const { return _model; }
     RangeInput* rangeInput() const { return _rangeInput; }
     // The side panel while it is open.
-    EditNetworkRange* editPanel() const { return _editPanel; }
+    EditNetworkRange* editPanel() const;
+
+protected:
+    // The edit icon's tooltip shows after one second of hovering.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onState(const NetworkRangesCubitState& state);
@@ -57,4 +64,7 @@ private:
     OrderableTable* _table = nullptr;
     NetworkRangesControls* _controls = nullptr;
     QPointer<EditNetworkRange> _editPanel;
+    QPersistentModelIndex _hovered;
+    QElapsedTimer _hoveredSince;
+    QTimer* _toolTipTimer = nullptr;
 };

@@ -8,10 +8,7 @@
 #include "toolkit/screens/network_ranges/range_text_rules.h"
 
 RangeInput::RangeInput(std::function<void(NetworkRange)> onRangeSubmitted, QWidget* parent)
-    : QWidget(parent),
-      userInput(QString()),
-      errorStream(std::nullopt),
-      _onRangeSubmitted(std::move(onRangeSubmitted)) {
+    : QWidget(parent), userInput(QString()), errorStream(std::nullopt), _onRangeSubmitted(std::move(onRangeSubmitted)) {
     setObjectName(QStringLiteral("rangeInputBar"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 8, 16, 0);

@@ -71,9 +71,9 @@ SettingsScreen::SettingsScreen(SettingsService* settingsService, std::shared_ptr
     _tabController->setObjectName(QStringLiteral("settingsTabs"));
     _tabController->setDocumentMode(true);
     _tabController->addTab(scrollable(new MinersSettingsTab(_minersController)), QStringLiteral("Miners"));
-    _tabController->addTab(scrollable(new NotificationsSettingsTab(_notificationsController, _loggingController,
-                                                                   std::move(fileDialogs))),
-                           QStringLiteral("Notifications & Logging"));
+    _tabController->addTab(
+        scrollable(new NotificationsSettingsTab(_notificationsController, _loggingController, std::move(fileDialogs))),
+        QStringLiteral("Notifications && Logging"));  // "&&" shows one "&"
     _tabController->addTab(scrollable(new AdvancedTab(_advancedController)), QStringLiteral("Advanced"));
     layout->addWidget(_tabController, 1);
 
@@ -97,8 +97,9 @@ SettingsScreen::SettingsScreen(SettingsService* settingsService, std::shared_ptr
     defaults->setObjectName(QStringLiteral("loadDefaults"));
     auto* save = new QPushButton(QStringLiteral("Save"), footer);
     save->setObjectName(QStringLiteral("saveSettings"));
-    save->setStyleSheet(QStringLiteral("QPushButton { color: white; background: #8BC34A; padding: 6px 16px;"
-                                       " border-radius: 4px; }"));
+    save->setStyleSheet(
+        QStringLiteral("QPushButton { color: white; background: #8BC34A; padding: 6px 16px;"
+                       " border-radius: 4px; }"));
     row->addWidget(defaults);
     row->addWidget(save);
     layout->addWidget(footer);

@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <deque>
 #include <map>
 #include <stdexcept>
 #include <utility>
@@ -25,22 +27,64 @@ struct AppIsolate::MainState {
 };
 
 // The path from the worker to the main thread. Any thread may post; once the
-// receiver is cleared, messages are dropped.
-struct AppIsolate::Channel {
+// receiver is cleared, messages are dropped. Messages wait in one queue and
+// reach the main thread in order through one queued call per batch, not one
+// per message; a batch delivers at most kBatch, so that other events of the
+// main loop run between batches.
+struct AppIsolate::Channel : std::enable_shared_from_this<Channel> {
+    static constexpr std::size_t kBatch = 128;
+
     QMutex mutex;
     QObject* receiver = nullptr;
     std::weak_ptr<MainState> main;
+    std::deque<IsolateMessage> queue;
+    bool drainPosted = false;
 
     void post(IsolateMessage message) {
         QMutexLocker lock(&mutex);
         if (receiver == nullptr) return;
-        QMetaObject::invokeMethod(
-            receiver,
-            [main = main, message = std::move(message)]() {
-                if (auto state = main.lock()) state->results.add(message);
-            },
-            Qt::QueuedConnection);
+        queue.push_back(std::move(message));
+        if (drainPosted) return;
+        drainPosted = true;
+        postDrain();
     }
+
+private:
+    // With the mutex held.
+    void postDrain() {
+        QMetaObject::invokeMethod(
+            receiver, [channel = shared_from_this()]() { channel->drain(); }, Qt::QueuedConnection);
+    }
+
+    // Main thread.
+    void drain() {
+        std::vector<IsolateMessage> batch;
+        {
+            QMutexLocker lock(&mutex);
+            const std::size_t count = std::min(queue.size(), kBatch);
+            batch.reserve(count);
+            for (std::size_t i = 0; i < count; ++i) {
+                batch.push_back(std::move(queue.front()));
+                queue.pop_front();
+            }
+            if (queue.empty() || receiver == nullptr) {
+                drainPosted = false;
+            } else {
+                postDrain();
+            }
+        }
+        auto state = main.lock();
+        if (!state) return;
+        for (const auto& message : batch) state->results.add(message);
+    }
+};
+
+// The path from the main thread to the worker: functions wait in one queue
+// and reach the worker through one queued call per batch.
+struct AppIsolate::Inbox {
+    QMutex mutex;
+    std::vector<std::pair<QString, WorkItem>> items;
+    bool drainPosted = false;
 };
 
 // Worker-thread side; only the worker thread touches it once started.
@@ -111,7 +155,8 @@ AppIsolate::AppIsolate(QString name)
     : _name(std::move(name)),
       _channel(std::make_shared<Channel>()),
       _main(std::make_shared<MainState>()),
-      _worker(std::make_shared<WorkerState>()) {
+      _worker(std::make_shared<WorkerState>()),
+      _inbox(std::make_shared<Inbox>()) {
     _receiver = new QObject();
     _channel->receiver = _receiver;
     _channel->main = _main;
@@ -151,14 +196,29 @@ bool AppIsolate::isRunning() const { return !_closed && _context != nullptr; }
 void AppIsolate::addTask(const QString& identifier, WorkItem function) {
     if (!function) throw std::invalid_argument("The function is empty");
     if (!isRunning()) throw std::runtime_error("The worker is not running");
+    QMutexLocker lock(&_inbox->mutex);
+    _inbox->items.emplace_back(identifier, std::move(function));
+    if (_inbox->drainPosted) return;
     const bool posted = QMetaObject::invokeMethod(
         _context,
-        [worker = _worker, identifier, function = std::move(function)]() mutable {
-            if (worker->closing) return;
-            detach(runJob(worker, identifier, std::move(function)), QStringLiteral("Worker job ") + identifier);
+        [worker = _worker, inbox = _inbox]() {
+            std::vector<std::pair<QString, WorkItem>> items;
+            {
+                QMutexLocker lock(&inbox->mutex);
+                items.swap(inbox->items);
+                inbox->drainPosted = false;
+            }
+            for (auto& [id, item] : items) {
+                if (worker->closing) return;
+                detach(runJob(worker, id, std::move(item)), QStringLiteral("Worker job ") + id);
+            }
         },
         Qt::QueuedConnection);
-    if (!posted) throw std::runtime_error("The function could not be posted to the worker");
+    if (!posted) {
+        _inbox->items.pop_back();
+        throw std::runtime_error("The function could not be posted to the worker");
+    }
+    _inbox->drainPosted = true;
 }
 
 void AppIsolate::cancelTask(const QString& identifier) {

@@ -66,6 +66,7 @@ public:
 
 private:
     struct Channel;
+    struct Inbox;
     struct MainState;
     struct WorkerState;
 
@@ -75,6 +76,7 @@ private:
     std::shared_ptr<Channel> _channel;
     std::shared_ptr<MainState> _main;
     std::shared_ptr<WorkerState> _worker;
+    std::shared_ptr<Inbox> _inbox;
     QThread* _thread = nullptr;
     QObject* _context = nullptr;  // lives in the worker thread
     QObject* _receiver = nullptr; // lives in the main thread

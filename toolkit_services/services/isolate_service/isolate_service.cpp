@@ -70,7 +70,10 @@ void IsolateService::dispose() {
     }
 }
 
-IsolateService::IsolateService() = default;
+IsolateService::IsolateService() : _timeoutTimer(std::make_unique<QTimer>()) {
+    _timeoutTimer->setSingleShot(true);
+    QObject::connect(_timeoutTimer.get(), &QTimer::timeout, _timeoutTimer.get(), [this]() { onTimeouts(); });
+}
 
 IsolateService::~IsolateService() {
     _settingsSubscription.cancel();
@@ -117,12 +120,13 @@ int IsolateService::pendingCount() const {
 QString IsolateService::drawTaskId(int worker) const {
     const auto& pending = _completers[static_cast<std::size_t>(worker)];
     auto* random = QRandomGenerator::global();
+    const QString prefix = QString::number(worker) + u'-';
     QString id;
     do {
-        id = QString::number(worker) + u'-';
-        for (int i = 0; i < idLength; ++i) {
-            id += QChar(static_cast<char16_t>(idFirstCode + random->bounded(idCodeCount)));
-        }
+        id = prefix;
+        id.resize(prefix.size() + idLength);
+        QChar* out = id.data() + prefix.size();
+        for (int i = 0; i < idLength; ++i) out[i] = QChar(static_cast<char16_t>(idFirstCode + random->bounded(idCodeCount)));
     } while (pending.contains(id));
     return id;
 }
@@ -160,32 +164,54 @@ Completer<std::any> IsolateService::submit(AppIsolate::WorkItem item,
 void IsolateService::armTimeout(int worker, const QString& id) {
     const auto& pending = _completers[static_cast<std::size_t>(worker)].value(id);
     if (!pending) return;
-    auto timer = std::make_unique<QTimer>();
-    timer->setSingleShot(true);
-    timer->setInterval(_taskTimeout);
-    QObject::connect(timer.get(), &QTimer::timeout, timer.get(),
-                     [this, worker, id]() { onTimeout(worker, id); });
-    timer->start();
-    pending->timer = std::move(timer);
+    const auto due = std::chrono::steady_clock::now() + _taskTimeout;
+    const bool earliest = _deadlines.empty() || due < _deadlines.begin()->first;
+    pending->deadline = _deadlines.emplace(due, std::make_pair(worker, id));
+    if (earliest) scheduleTimeoutTimer();
 }
 
-void IsolateService::onTimeout(int worker, const QString& id) {
-    const auto w = static_cast<std::size_t>(worker);
-    auto it = _completers[w].find(id);
-    if (it == _completers[w].end()) return;
-    std::shared_ptr<Pending> pending = it.value();
-    _completers[w].erase(it);
-    _callbackPorts[w].remove(id);
-    // We are inside this timer's signal.
-    if (pending->timer) pending->timer.release()->deleteLater();
-    if (pending->result.isCompleted()) return;
+void IsolateService::disarmTimeout(Pending& pending) {
+    if (!pending.deadline) return;
+    // The timer may then fire for nothing; it re-arms for the next deadline.
+    _deadlines.erase(*pending.deadline);
+    pending.deadline.reset();
+}
 
-    auto error = std::make_exception_ptr(AppException("Isolated task timeout reached"));
-    logger().w(QStringLiteral("Task timeout reached. Task id: ") + id);
-    // Its I/O is aborted on the worker; a late result is dropped.
-    _isolates[w]->cancelTask(id);
-    // The waiter resumes here and may dispose this pool: touch nothing after.
-    pending->result.completeError(error);
+void IsolateService::scheduleTimeoutTimer() {
+    if (_deadlines.empty()) {
+        _timeoutTimer->stop();
+        return;
+    }
+    const auto remaining =
+        std::chrono::ceil<std::chrono::milliseconds>(_deadlines.begin()->first - std::chrono::steady_clock::now());
+    _timeoutTimer->start(std::max(remaining, std::chrono::milliseconds(0)));
+}
+
+void IsolateService::onTimeouts() {
+    const auto now = std::chrono::steady_clock::now();
+    std::vector<std::shared_ptr<Pending>> expired;
+    while (!_deadlines.empty() && _deadlines.begin()->first <= now) {
+        const auto [worker, id] = _deadlines.begin()->second;
+        _deadlines.erase(_deadlines.begin());
+        const auto w = static_cast<std::size_t>(worker);
+        if (w >= _completers.size()) continue;
+        auto it = _completers[w].find(id);
+        if (it == _completers[w].end()) continue;
+        std::shared_ptr<Pending> pending = it.value();
+        pending->deadline.reset();
+        _completers[w].erase(it);
+        _callbackPorts[w].remove(id);
+        if (pending->result.isCompleted()) continue;
+        logger().w(QStringLiteral("Task timeout reached. Task id: ") + id);
+        // Its I/O is aborted on the worker; a late result is dropped.
+        _isolates[w]->cancelTask(id);
+        expired.push_back(std::move(pending));
+    }
+    scheduleTimeoutTimer();
+    // The waiters resume here and may dispose this pool: touch nothing after.
+    for (const auto& pending : expired) {
+        pending->result.completeError(std::make_exception_ptr(AppException("Isolated task timeout reached")));
+    }
 }
 
 void IsolateService::handleResult(const IsolateMessage& message) {
@@ -193,7 +219,8 @@ void IsolateService::handleResult(const IsolateMessage& message) {
     const qsizetype separator = address.indexOf(QStringLiteral("::"));
     const QString key = separator < 0 ? address : address.left(separator);
     bool parsed = false;
-    const int worker = address.section(u'-', 0, 0).toInt(&parsed);
+    const qsizetype dash = address.indexOf(u'-');
+    const int worker = QStringView(address).left(dash < 0 ? address.size() : dash).toInt(&parsed);
     std::shared_ptr<Pending> pending;
     if (parsed && worker >= 0 && worker < workerCount()) {
         pending = _completers[static_cast<std::size_t>(worker)].value(key);
@@ -222,7 +249,7 @@ void IsolateService::handleResult(const IsolateMessage& message) {
 
     _completers[w].remove(key);
     _callbackPorts[w].remove(key);
-    pending->timer.reset();
+    disarmTimeout(*pending);
     // The waiter resumes here and may dispose this pool: touch nothing after.
     if (message.isFailure()) {
         pending->result.completeError(message.error);

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <type_traits>
@@ -88,9 +89,12 @@ public:
     const AppIsolate& isolate(int index) const { return *_isolates.at(static_cast<std::size_t>(index)); }
 
 private:
+    using Deadlines = std::multimap<std::chrono::steady_clock::time_point, std::pair<int, QString>>;
+
     struct Pending {
         Completer<std::any> result;
-        std::unique_ptr<QTimer> timer;
+        // Its entry in _deadlines while the timeout is armed.
+        std::optional<Deadlines::iterator> deadline;
     };
 
     IsolateService();
@@ -111,7 +115,9 @@ private:
     Completer<std::any> submit(AppIsolate::WorkItem item, std::optional<CallbackPort> callbackPort);
     QString drawTaskId(int worker) const;
     void armTimeout(int worker, const QString& id);
-    void onTimeout(int worker, const QString& id);
+    void disarmTimeout(Pending& pending);
+    void onTimeouts();
+    void scheduleTimeoutTimer();
     void handleResult(const IsolateMessage& message);
 
     std::vector<std::unique_ptr<AppIsolate>> _isolates;
@@ -120,6 +126,9 @@ private:
     std::vector<QHash<QString, CallbackPort>> _callbackPorts;
     StreamSubscription _settingsSubscription;
     std::chrono::milliseconds _taskTimeout{0};
+    // Every pending timeout, earliest first, on one timer (not a timer per piece of work).
+    Deadlines _deadlines;
+    std::unique_ptr<QTimer> _timeoutTimer;
     int _nextIndex = 0;
     QString _lastTaskId;
 

@@ -1,7 +1,5 @@
 #include "toolkit_services/services/miner_discoverer/probe_socket.h"
 
-#include <QSocketNotifier>
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -11,6 +9,7 @@
 #include <optional>
 
 #include "toolkit_services/services/miner_discoverer/probe_deadlines.h"
+#include "toolkit_services/services/miner_discoverer/probe_reactor.h"
 
 namespace {
 
@@ -26,7 +25,7 @@ constexpr qsizetype kReadPerWakeUp = 256 * 1024;
 // first. Resumes its coroutine from the event of the first one.
 class ProbeSocket::Wait {
 public:
-    enum Outcome { ready, timeout, cancelled };
+    enum Outcome { ready, timeout, cancelled, failed };
 
     Wait(ProbeSocket& socket, Readiness readiness, Clock::time_point deadline)
         : _socket(socket), _readiness(readiness), _deadline(deadline) {}
@@ -43,10 +42,18 @@ public:
             _outcome = cancelled;
             return false;
         }
+        ProbeReactor* reactor = ProbeReactor::forThisThread();
+        const auto interest = _readiness == Readiness::readable ? ProbeReactor::readable : ProbeReactor::writable;
+        if (!reactor || !reactor->watchOnce(_socket._descriptor, interest, [this] {
+                _watching = false;  // fired: nothing to cancel
+                finish(ready);
+            }, _token)) {
+            _outcome = failed;
+            return false;
+        }
         _handle = handle;
         _armed = true;
-        _socket._waiting = this;
-        _socket.notifier(_readiness)->setEnabled(true);
+        _watching = true;
         _entry = ProbeDeadlines::forThisThread().add(_deadline, [this] {
             _entry.reset();  // already taken off the queue
             finish(timeout);
@@ -67,8 +74,10 @@ public:
 private:
     void disarm() {
         _armed = false;
-        _socket._waiting = nullptr;
-        _socket.notifier(_readiness)->setEnabled(false);
+        if (_watching) {
+            if (auto* reactor = ProbeReactor::forThisThread()) reactor->cancel(_token);
+            _watching = false;
+        }
         if (_entry) ProbeDeadlines::forThisThread().cancel(*_entry);
         _entry.reset();
         if (_socket._cancel && _cancelId != 0) _socket._cancel->removeHandler(_cancelId);
@@ -81,6 +90,8 @@ private:
     std::coroutine_handle<> _handle;
     Outcome _outcome = ready;
     bool _armed = false;
+    bool _watching = false;
+    std::uint64_t _token = 0;
     std::optional<ProbeDeadlines::Entry> _entry;
     CancelSignal::HandlerId _cancelId = 0;
 };
@@ -89,26 +100,9 @@ ProbeSocket::ProbeSocket(int descriptor, std::shared_ptr<CancelSignal> cancel)
     : _descriptor(descriptor), _cancel(std::move(cancel)) {}
 
 ProbeSocket::~ProbeSocket() {
-    // A notifier may be in the middle of its own signal: it goes later.
-    for (QSocketNotifier* notifier : {_readable, _writable}) {
-        if (!notifier) continue;
-        notifier->setEnabled(false);
-        notifier->deleteLater();
-    }
-    if (_descriptor >= 0) ::close(_descriptor);
-}
-
-QSocketNotifier* ProbeSocket::notifier(Readiness readiness) {
-    QSocketNotifier*& slot = readiness == Readiness::readable ? _readable : _writable;
-    if (!slot) {
-        slot = new QSocketNotifier(_descriptor,
-                                   readiness == Readiness::readable ? QSocketNotifier::Read : QSocketNotifier::Write);
-        slot->setEnabled(false);
-        QObject::connect(slot, &QSocketNotifier::activated, slot, [this] {
-            if (_waiting) _waiting->finish(Wait::ready);
-        });
-    }
-    return slot;
+    if (_descriptor < 0) return;
+    if (auto* reactor = ProbeReactor::forThisThread()) reactor->forget(_descriptor);
+    ::close(_descriptor);
 }
 
 void ProbeSocket::throwIfCancelled() const {
@@ -134,6 +128,7 @@ QCoro::Task<std::unique_ptr<ProbeSocket>> ProbeSocket::connect(std::uint32_t add
         const auto outcome = co_await Wait(*socket, Readiness::writable, deadline);
         if (outcome == Wait::timeout) fail(Failure::timeout);
         if (outcome == Wait::cancelled) fail(Failure::cancelled);
+        if (outcome == Wait::failed) fail(Failure::error);
         int error = 0;
         socklen_t length = sizeof error;
         if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0) fail(Failure::error);
@@ -158,6 +153,7 @@ QCoro::Task<void> ProbeSocket::send(QByteArray data, std::chrono::milliseconds t
         const auto outcome = co_await Wait(*this, Readiness::writable, deadline);
         if (outcome == Wait::timeout) fail(Failure::timeout);
         if (outcome == Wait::cancelled) fail(Failure::cancelled);
+        if (outcome == Wait::failed) fail(Failure::error);
     }
 }
 
@@ -193,6 +189,7 @@ QCoro::Task<bool> ProbeSocket::waitForData(Clock::time_point deadline) {
         const auto outcome = co_await Wait(*this, Readiness::readable, deadline);
         if (outcome == Wait::timeout) fail(Failure::timeout);
         if (outcome == Wait::cancelled) fail(Failure::cancelled);
+        if (outcome == Wait::failed) fail(Failure::error);
     }
 }
 

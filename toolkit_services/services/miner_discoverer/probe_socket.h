@@ -11,13 +11,12 @@
 
 #include "toolkit_services/util/cancel_signal.h"
 
-class QSocketNotifier;
-
-// The probe's TCP connection: a plain non-blocking socket watched by one
-// notifier at a time, with its deadlines on the thread's ProbeDeadlines.
-// It carries none of a general socket's machinery (a scan opens tens of
-// thousands). Use it on one thread; the socket is closed with the object.
-// Operations throw ProbeSocket::Failure; a fired cancel signal fails them.
+// The probe's TCP connection: a plain non-blocking socket watched through
+// the thread's ProbeReactor, with its deadlines on the thread's
+// ProbeDeadlines. It carries none of a general socket's machinery (a scan
+// opens tens of thousands). Use it on one thread; the socket is closed with
+// the object. Operations throw ProbeSocket::Failure; a fired cancel signal
+// fails them. POSIX sockets and Linux epoll.
 class ProbeSocket {
 public:
     using Clock = std::chrono::steady_clock;
@@ -50,16 +49,13 @@ private:
     enum class Readiness { readable, writable };
 
     ProbeSocket(int descriptor, std::shared_ptr<CancelSignal> cancel);
-    QSocketNotifier* notifier(Readiness readiness);
     // Reads what the socket holds; false when the peer has closed.
     bool pull();
     void throwIfCancelled() const;
 
     int _descriptor = -1;
     std::shared_ptr<CancelSignal> _cancel;
-    QSocketNotifier* _readable = nullptr;
-    QSocketNotifier* _writable = nullptr;
-    Wait* _waiting = nullptr;
+
     QByteArray _buffer;
     bool _peerClosed = false;
 };

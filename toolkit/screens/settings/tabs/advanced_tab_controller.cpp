@@ -7,8 +7,9 @@ AdvancedTabController::AdvancedTabController(const AppSettings& settings, double
     : sendFileTimeout(sendFileTimeout),
       threadCountInput(std::make_shared<AppInputController>(SettingsFieldRules::threadCount(),
                                                             QString::number(settings.isolates.isolatesNumber))),
-      taskTimeoutInput(std::make_shared<AppInputController>(SettingsFieldRules::taskTimeout(sendFileTimeout),
-                                                            DecimalFormat::format(settings.isolates.isolateTaskTimeout))),
+      taskTimeoutInput(
+          std::make_shared<AppInputController>(SettingsFieldRules::taskTimeout(sendFileTimeout),
+                                               DecimalFormat::format(settings.isolates.isolateTaskTimeout))),
       parallelTaskCountInput(std::make_shared<AppInputController>(
           SettingsFieldRules::parallelTaskCount(), QString::number(settings.isolates.parallelTaskCount))),
       _isolates(settings.isolates) {}

@@ -7,9 +7,9 @@
 const std::vector<LogLevel>& LogLevelSelector::offeredLevels() {
     static const std::vector<LogLevel> value = [] {
         std::vector<LogLevel> levels;
-        for (LogLevel level : {LogLevel::all, LogLevel::verbose, LogLevel::trace, LogLevel::debug, LogLevel::info,
-                               LogLevel::warning, LogLevel::error, LogLevel::wtf, LogLevel::fatal, LogLevel::nothing,
-                               LogLevel::off}) {
+        for (LogLevel level :
+             {LogLevel::all, LogLevel::verbose, LogLevel::trace, LogLevel::debug, LogLevel::info, LogLevel::warning,
+              LogLevel::error, LogLevel::wtf, LogLevel::fatal, LogLevel::nothing, LogLevel::off}) {
             if (logLevelWeight(level) % 10 == 0) levels.push_back(level);
         }
         return levels;
@@ -43,7 +43,8 @@ void LogLevelSelector::showLevel(LogLevel level) {
     int index = findData(static_cast<int>(level));
     if (index < 0) {
         int at = 0;
-        while (at < count() && logLevelWeight(static_cast<LogLevel>(itemData(at).toInt())) < logLevelWeight(level)) ++at;
+        while (at < count() && logLevelWeight(static_cast<LogLevel>(itemData(at).toInt())) < logLevelWeight(level))
+            ++at;
         insertItem(at, levelText(level), static_cast<int>(level));
         index = at;
     }

@@ -13,13 +13,15 @@ MinersServiceSettingsView::MinersServiceSettingsView(std::shared_ptr<MinersServi
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(SettingsText::line(QStringLiteral("Re-scan network for miners after"), this));
-    auto* count = new AppTextField(QStringLiteral("rediscoveryIterations"), QStringLiteral("Synchronization count"), this);
+    auto* count =
+        new AppTextField(QStringLiteral("rediscoveryIterations"), QStringLiteral("Synchronization count"), this);
     count->setCharacterFilter(QStringLiteral("\\d"));
     count->setHelperText(QStringLiteral("Zero means re-scan will be disabled"));
     count->bind(_controller->rediscoveryIterationsInput);
     layout->addWidget(count);
     layout->addWidget(SettingsText::line(QStringLiteral("Update miners statistics in"), this));
-    auto* duration = new AppTextField(QStringLiteral("statisticsRefreshTime"), QStringLiteral("Duration (seconds)"), this);
+    auto* duration =
+        new AppTextField(QStringLiteral("statisticsRefreshTime"), QStringLiteral("Duration (seconds)"), this);
     duration->setCharacterFilter(QStringLiteral("[\\d.]"));
     duration->setHelperText(QStringLiteral("Zero means statistics will never update"));
     duration->bind(_controller->statisticsRefreshTimeInput);

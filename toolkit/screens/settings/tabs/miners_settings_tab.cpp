@@ -24,8 +24,9 @@ MinersSettingsTab::MinersSettingsTab(std::shared_ptr<MinersSettingsTabController
         QStringLiteral("Network range settings will override timeouts. Network timeout unit is second.")));
     t->addWidget(SettingsText::line(
         QStringLiteral("Note that higher timeout leads to slower processing commands or miners detection.")));
-    t->addWidget(SettingsText::line(QStringLiteral("At the same time lowering timeouts could be the reason of miner "
-                                                   "commands failure or missing miners during detection process.")));
+    t->addWidget(
+        SettingsText::line(QStringLiteral("At the same time lowering timeouts could be the reason of miner "
+                                          "commands failure or missing miners during detection process.")));
     t->addWidget(new EditNetworkTimeouts(_controller->timeoutsController, true));
     t->addSpacing(16);
     t->addWidget(SettingsText::heading(QStringLiteral("Miners detection")));
@@ -36,9 +37,10 @@ MinersSettingsTab::MinersSettingsTab(std::shared_ptr<MinersSettingsTabController
     auto* u = new QVBoxLayout(unlock);
     u->setContentsMargins(0, 0, 0, 0);
     u->addWidget(SettingsText::heading(QStringLiteral("Miners unlock")));
-    u->addWidget(SettingsText::line(QStringLiteral("Network range settings will override unlock method. You able to "
-                                                   "disable default unlock and use interface button to unlock miners "
-                                                   "manually")));
+    u->addWidget(
+        SettingsText::line(QStringLiteral("Network range settings will override unlock method. You able to "
+                                          "disable default unlock and use interface button to unlock miners "
+                                          "manually")));
     u->addWidget(new EditUnlockMethod(_controller->unlockController, true));
     groups->addGroup(unlock);
 

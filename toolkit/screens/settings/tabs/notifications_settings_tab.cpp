@@ -31,7 +31,8 @@ NotificationsSettingsTab::NotificationsSettingsTab(std::shared_ptr<Notifications
     n->addWidget(SettingsText::heading(QStringLiteral("Notifications")));
     n->addWidget(SettingsText::line(
         QStringLiteral("Auto hide timeouts is seconds. Zero value means notification will not close automatically.")));
-    n->addWidget(SettingsText::line(QStringLiteral("Note some notification close timeout is handling by application.")));
+    n->addWidget(
+        SettingsText::line(QStringLiteral("Note some notification close timeout is handling by application.")));
     _timeouts = new QWidget(notificationsGroup);
     _timeoutsLayout = new QVBoxLayout(_timeouts);
     _timeoutsLayout->setContentsMargins(0, 0, 0, 0);
@@ -55,7 +56,8 @@ NotificationsSettingsTab::NotificationsSettingsTab(std::shared_ptr<Notifications
     change->setObjectName(QStringLiteral("changeLogFilesPath"));
     folderRow->addWidget(change, 0, Qt::AlignVCenter);
     l->addLayout(folderRow);
-    SubjectBinding::follow(folder, _logging->logFilesPathStream, [folder](const QString& path) { folder->setText(path); });
+    SubjectBinding::follow(folder, _logging->logFilesPathStream,
+                           [folder](const QString& path) { folder->setText(path); });
 
     auto levelRow = [&](const QString& text, const QString& name, StreamSubject<LogLevel>& subject) {
         auto* row = new QHBoxLayout;
@@ -66,7 +68,8 @@ NotificationsSettingsTab::NotificationsSettingsTab(std::shared_ptr<Notifications
         row->addStretch(1);
         l->addLayout(row);
     };
-    levelRow(QStringLiteral("File logging level: "), QStringLiteral("fileLoggingLevel"), _logging->fileLoggingLevelStream);
+    levelRow(QStringLiteral("File logging level: "), QStringLiteral("fileLoggingLevel"),
+             _logging->fileLoggingLevelStream);
     levelRow(QStringLiteral("Memory logging level: "), QStringLiteral("memoryLoggingLevel"),
              _logging->memoryLoggingLevelStream);
     auto* limit = new AppTextField(QStringLiteral("memoryLogsLimit"), QStringLiteral("Memory buffer limit"));
@@ -80,8 +83,9 @@ NotificationsSettingsTab::NotificationsSettingsTab(std::shared_ptr<Notifications
 
     connect(change, &QPushButton::clicked, this,
             [this] { detach(pickLogFolder(), QStringLiteral("Picking the log folder")); });
-    SubjectBinding::follow(this, _notifications->inputs,
-                           [this](const NotificationsSettingsTabController::Inputs& inputs) { rebuildTimeouts(inputs); });
+    SubjectBinding::follow(
+        this, _notifications->inputs,
+        [this](const NotificationsSettingsTabController::Inputs& inputs) { rebuildTimeouts(inputs); });
 }
 
 void NotificationsSettingsTab::rebuildTimeouts(const NotificationsSettingsTabController::Inputs& inputs) {
