@@ -161,7 +161,11 @@ TEST_F(MinerOperationTasksTest, ChangesAnswerWhatTheNextStepNeeds) {
     auto add = TaskBase::create<AddApiKeyTask>(mapOf(std::vector{miner}), "key", "desc");
     startCollecting(add);
     EXPECT_EQ(add->iterationResults().at(0), miner);
-    EXPECT_EQ(miner->received.apiKeys, std::vector<QString>{"key"});
+
+    auto removeKey = TaskBase::create<RemoveApiKeyTask>(mapOf(std::vector{miner}), "key");
+    startCollecting(removeKey);
+    EXPECT_EQ(removeKey->iterationResults().at(0), miner);
+    EXPECT_EQ(miner->received.apiKeys, (std::vector<QString>{"key", "key"}));
 }
 
 // The quiet refresh asks for the quick read, the operator's for the full one.

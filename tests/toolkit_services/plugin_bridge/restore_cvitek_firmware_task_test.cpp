@@ -52,8 +52,11 @@ TEST(RestoreCvitekFirmwareTaskTest, ChainedAnswersTheMinerOfTheStepBefore) {
 
 }  // namespace
 
+#include "tests/toolkit_services/operation_tasks/operation_tasks_test_support.h"
 #include "tests/toolkit_services/plugin_bridge/plugin_bridge_test_support.h"
+#include "toolkit_services/exceptions/error_text.h"
 #include "toolkit_services/models/miners/implementations/antminer.h"
+#include "toolkit_services/services/miners_task_service/miners_task_service.h"
 #include "tools/device_simulator/device_simulator.h"
 
 namespace plugin_test {
@@ -117,6 +120,41 @@ TEST_F(RestoreCvitekTest, RestoresOnlyNewCvitekAntminers) {
     for (const auto& record : restore->logRecords().recordsOf(0)) texts.push_back(record.text);
     EXPECT_EQ(texts, (std::vector<QString>{"[INFO] restoring", "[WARNING] no ssh"}));
     EXPECT_TRUE(restore->logRecords().recordsOf(1).empty());
+}
+
+// A first discovery through the task service: only the new CVITEK Antminer is
+// restored, and every stock Antminer goes on to the chain's unlock, which
+// refuses it with the family's error. Both are found and read as unlocked,
+// and the chain counts the refusals as its errors.
+TEST_F(RestoreCvitekTest, DiscoveryChainHandsStockAntminersToTheUnlock) {
+    writeScenario({{"restore_cvitek_firmware", {{"*", {{{"returns", {{"message", {{"isOk", true}, {"message", "ok"}}}}}}}}}}});
+    auto cvitek = antminer(QStringLiteral("CVCtrl_V1"));
+    auto amlogic = antminer(QStringLiteral("AMLCtrl_BHB"));
+    auto discoverer = std::make_shared<operation_test::FakeDiscoverer>();
+    discoverer->answers = {{cvitek->ip(), cvitek}, {amlogic->ip(), amlogic}};
+    auto service = MinersTaskService::initialize(discoverer, SettingsService::instance());
+    tsl::ordered_map<QString, NetworkRange> ranges;
+    for (const auto& miner : {cvitek, amlogic}) ranges.insert({miner->ip(), NetworkRange(miner->ip())});
+
+    auto discovery = service->discoverMiners({cvitek->ip(), amlogic->ip()}, MinersMap{}, ranges, 10);
+    ASSERT_TRUE(service->currentTask());
+    const auto chain = service->currentTask()->task;
+    const auto found = test_support::runTask(std::move(discovery), 60s);
+
+    EXPECT_EQ(chain->name(), QStringLiteral("Discover Miners, Restore CVITEK firmware, Unlock"));
+    EXPECT_EQ(found, (std::vector<std::shared_ptr<Miner>>{cvitek, amlogic}));
+    const auto calls = endedCalls();
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0]["ip"], cvitek->ip().toStdString());
+    EXPECT_EQ(chain->iterationResultsCount(), 0);
+    for (int index : {0, 1}) {
+        SCOPED_TRACE(index);
+        const auto& miner = found[static_cast<std::size_t>(index)];
+        EXPECT_TRUE(miner->unlocked());
+        EXPECT_EQ(chain->iterationErrorText(index), "[" + miner->ip() + "]: Unlock is not supported for Antminer");
+    }
+    EXPECT_TRUE(notificator->added.empty());
+    EXPECT_TRUE(service->taskHistory().empty());
 }
 
 // A library that cannot serve the restore leaves a warning; the chain goes on.

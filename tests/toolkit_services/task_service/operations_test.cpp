@@ -119,27 +119,31 @@ TEST_F(OperationsTest, UnlockFollowsOnlySuccessfulPasswordAndKeyChanges) {
 }
 
 // The unlock after a key removal uses what the last unlock was given, but
-// never the removed key: then the password or the configured method.
+// never the removed key: then the password or the configured method. A miner
+// that refused the removal still holds the key and is not unlocked again.
 TEST_F(OperationsTest, RemovingAKeyNeverUnlocksWithThatKey) {
     struct Case {
         const char* name;
         std::optional<QString> lastApiKey;
         std::optional<QString> lastPassword;
-        QString expected;
+        bool refused;
+        Names expected;
     };
     const std::vector<Case> cases = {
-        {"removed key was the last one", "gone", std::nullopt, "password brisk"},
-        {"removed key and a password", "gone", "pw", "password pw"},
-        {"another key", "other", std::nullopt, "apiKey other"},
-        {"nothing remembered", std::nullopt, std::nullopt, "password brisk"},
+        {"removed key was the last one", "gone", std::nullopt, false, {"password brisk"}},
+        {"removed key and a password", "gone", "pw", false, {"password pw"}},
+        {"another key", "other", std::nullopt, false, {"apiKey other"}},
+        {"nothing remembered", std::nullopt, std::nullopt, false, {"password brisk"}},
+        {"removal refused", "gone", "wrong", true, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto miner = RecordingMiner::create("127.0.0.2");
+        if (c.refused) miner->onDeleteApiKey = [](QString) { return failWith("Key not removed"); };
         test_support::runTask(service->unlock(MinersMap{}, c.lastApiKey, c.lastPassword, true));
         test_support::runTask(service->removeApiKey(mapOf(std::vector{miner}), "gone"));
-        EXPECT_EQ(miner->received.apiKeys, Names{"gone"});
-        EXPECT_EQ(unlocksOf(*miner), Names{c.expected});
+        EXPECT_EQ(countOf(*miner, "deleteApiKey"), 1);
+        EXPECT_EQ(unlocksOf(*miner), c.expected);
         EXPECT_EQ(service->lastApiKey(), c.lastApiKey);
     }
 }

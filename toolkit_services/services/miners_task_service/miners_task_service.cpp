@@ -230,10 +230,11 @@ QCoro::Task<void> MinersTaskService::removeApiKey(MinersMap miners, QString key)
     // the configured methods.
     std::optional<QString> apiKey = _lastApiKey == key ? std::nullopt : _lastApiKey;
     auto remove = TaskBase::create<RemoveApiKeyTask>(miners, std::move(key));
+    // Chained: a miner that still holds the key keeps its session.
     auto unlock = TaskBase::create<UnlockTask>(std::move(miners), _lastPassword, std::move(apiKey),
                                                unlockSettings(), true);
     co_await runOperation(TaskBase::create<MultiTask>(
-        std::vector<std::shared_ptr<TaskBase>>{std::move(remove), std::move(unlock)}));
+        std::vector<std::shared_ptr<TaskBase>>{std::move(remove), std::move(unlock)}, std::vector<int>{1}));
 }
 
 QCoro::Task<std::vector<std::shared_ptr<Miner>>> MinersTaskService::discoverMiners(std::vector<QString> ips,

@@ -5,4 +5,7 @@
 RemoveApiKeyTask::RemoveApiKeyTask(MinersMap miners, QString key)
     : VoidResultMinersTask(std::move(miners), false, QStringLiteral("Remove api key")), _key(std::move(key)) {}
 
-QCoro::Task<void> RemoveApiKeyTask::iterate(int, std::shared_ptr<Miner> miner) { co_await miner->deleteApiKey(_key); }
+QCoro::Task<std::shared_ptr<Miner>> RemoveApiKeyTask::iterate(int, std::shared_ptr<Miner> miner) {
+    co_await miner->deleteApiKey(_key);
+    co_return miner;
+}

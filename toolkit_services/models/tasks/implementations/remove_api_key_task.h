@@ -6,12 +6,13 @@
 
 #include "toolkit_services/models/tasks/base/miners_task/void_result_miners_task.h"
 
-// "Remove api key": deletes the key from each miner.
-class RemoveApiKeyTask : public VoidResultMinersTask<> {
+// "Remove api key": deletes the key from each miner. An iteration answers its
+// miner, so that a chained step runs only where the key was removed.
+class RemoveApiKeyTask : public VoidResultMinersTask<std::shared_ptr<Miner>> {
 public:
     RemoveApiKeyTask(MinersMap miners, QString key);
 
-    QCoro::Task<void> iterate(int index, std::shared_ptr<Miner> miner) override;
+    QCoro::Task<std::shared_ptr<Miner>> iterate(int index, std::shared_ptr<Miner> miner) override;
 
 private:
     QString _key;
