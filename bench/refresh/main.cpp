@@ -4,7 +4,8 @@
 //   - RSS per known miner
 //   - the longest stall of the main thread's event loop during the refresh
 //   - RSS after 100 refresh cycles against after the first
-// Usage: bench_refresh [cycles=100] [max-minutes=20]
+// Usage: bench_refresh [cycles=100] [max-minutes=20] [family]
+// (with a family, 10,000 miners of that family only)
 // Every address is in 127.255.0.0/16, which the test simulators never take.
 
 #include <QCoreApplication>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "bench/bench_support/resource_meter.h"
 #include "bench/bench_support/service_stack.h"
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);  // one line per figure, as it comes
     const int cycles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
     const int maxMinutes = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+    const std::string only = argc > 3 ? argv[3] : "";
     try {
         const struct {
             const char* family;
@@ -89,7 +92,12 @@ int main(int argc, char** argv) {
         Json devices = Json::array();
         std::vector<NetworkRange> ranges;
         for (const auto& block : blocks) {
-            devices.push_back({{"family", block.family}, {"address", block.first}, {"count", kPerFamily}});
+            if (!only.empty()) {
+                // The five blocks' addresses, all of one family.
+                devices.push_back({{"family", only}, {"address", block.first}, {"count", kPerFamily}});
+            } else {
+                devices.push_back({{"family", block.family}, {"address", block.first}, {"count", kPerFamily}});
+            }
             ranges.emplace_back(QString::fromLatin1(block.range), QString(), true);
         }
         SimulatorProcess simulator;

@@ -4,11 +4,18 @@
 #include <QObject>
 
 #include "tools/device_simulator/device_runtime.h"
+#if defined(Q_OS_LINUX)
+#include "toolkit_services/services/isolate_service/epoll_event_dispatcher.h"
+#endif
 
 namespace device_simulator {
 
 SimulatorCore::SimulatorCore() {
     _thread.setObjectName(QStringLiteral("device-simulator"));
+#if defined(Q_OS_LINUX)
+    // Thousands of listeners: a wake-up must not hand every one to poll().
+    _thread.setEventDispatcher(new EpollEventDispatcher());
+#endif
     _context = new QObject();
     _context->moveToThread(&_thread);
     _thread.start();

@@ -18,6 +18,9 @@
 #include <vector>
 
 #include "toolkit_services/util/broadcast_stream.h"
+#if defined(Q_OS_LINUX)
+#include "toolkit_services/services/isolate_service/epoll_event_dispatcher.h"
+#endif
 #include "toolkit_services/util/cancel_signal.h"
 #include "toolkit_services/util/detach.h"
 
@@ -179,6 +182,10 @@ AppIsolate::AppIsolate(QString name)
         context.reset();
     });
     _thread->setObjectName(_name);
+#if defined(Q_OS_LINUX)
+    // A worker holds hundreds of sockets: waking must not cost all of them.
+    _thread->setEventDispatcher(new EpollEventDispatcher());
+#endif
     _thread->start();
     if (startup->ready.tryAcquire(1, static_cast<int>(startTimeout.count()))) {
         _context = startup->context;
