@@ -152,6 +152,7 @@ TEST_F(ConfigureActionsTest, NothingHappensOnAnEmptySelectionButTheInstallNotice
             SCOPED_TRACE(button);
             press(button);
             test_support::spinFor(20ms);
+            EXPECT_EQ(navigator->top(), page) << "no page opens";
             QDialog* dialog = anyShownDialog();
             if (QString::fromLatin1(button) == QLatin1String("actionInstallFirmware")) {
                 ASSERT_NE(dialog, nullptr);
