@@ -109,7 +109,8 @@ MinerConfigureScreen::MinerConfigureScreen(std::vector<std::shared_ptr<Miner>> m
     layout->addWidget(buildTopRow());
 
     _model = new MinerSettingsModel(this);
-    _model->setSelectionAction([this](const Miner& miner, bool ticked) { _cubit->changeMinerSelection(miner, ticked); });
+    _model->setSelectionAction(
+        [this](const Miner& miner, bool ticked) { _cubit->changeMinerSelection(miner, ticked); });
     _delegate = new MinerSettingsDelegate(this);
     _list = new QListView(body);
     _list->setObjectName(QStringLiteral("minerList"));
@@ -360,7 +361,8 @@ QCoro::Task<void> MinerConfigureScreen::changePassword() {
     const auto change = co_await dialogPasswordChange(this, static_cast<int64_t>(miners.size()), modelLine(miners));
     if (!self || !change) co_return;
     if (auto service = MinersService::instance()) {
-        detach(changePasswordOf(service, change->current, ipsOf(miners), change->pw), QStringLiteral("Change password"));
+        detach(changePasswordOf(service, change->current, ipsOf(miners), change->pw),
+               QStringLiteral("Change password"));
     }
 }
 
@@ -404,7 +406,9 @@ QCoro::Task<void> MinerConfigureScreen::installFirmware() {
 void MinerConfigureScreen::updateFirmware() {
     auto miners = selectedMiners();
     if (miners.empty()) return;
-    if (auto* navigator = Navigator::of(this)) navigator->push(new UpdateFirmwareScreen(std::move(miners), _fileDialogs));
+    if (auto* navigator = Navigator::of(this)) {
+        navigator->push(new UpdateFirmwareScreen(std::move(miners), _fileDialogs));
+    }
 }
 
 QCoro::Task<void> MinerConfigureScreen::changePools() {
