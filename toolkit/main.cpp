@@ -27,11 +27,11 @@ QCoro::Task<void> runCommandLine(std::shared_ptr<CliCommander> commander, QStrin
 }  // namespace
 
 int main(int argc, char** argv) {
-    AppStartup::guardStandardStreams();
     // Taken before the application object, which removes the arguments it knows.
     QStringList arguments;
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const bool commandLineMode = arguments.contains(QStringLiteral("cli"));
+    AppStartup::guardStandardStreams(commandLineMode);
 
     AppStartup::setApplicationNames();
     std::unique_ptr<QCoreApplication> app;

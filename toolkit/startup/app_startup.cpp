@@ -40,7 +40,7 @@ QString commandLineText(const StoreOpenError& error) {
 
 }  // namespace
 
-void AppStartup::guardStandardStreams() {
+void AppStartup::guardStandardStreams(bool commandLineMode) {
     for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
         // The lowest free descriptor, which is this one.
@@ -50,7 +50,7 @@ void AppStartup::guardStandardStreams() {
             ::close(opened);
         }
     }
-    std::signal(SIGPIPE, SIG_IGN);
+    if (commandLineMode) std::signal(SIGPIPE, SIG_IGN);
 }
 
 void AppStartup::setApplicationNames() {

@@ -11,10 +11,11 @@ class AppStartup {
 public:
     // First thing in main: opens /dev/null on a closed standard descriptor, so
     // that no file opened later (the store, its lock) takes its place and
-    // receives what is written to standard output or error; and ignores
-    // SIGPIPE, so that a reader of standard output that has gone makes writes
-    // fail instead of ending the process in the middle of a run.
-    static void guardStandardStreams();
+    // receives what is written to standard output or error. In command-line
+    // mode also ignores SIGPIPE, so that a reader of standard output that has
+    // gone makes writes fail instead of ending the process in the middle of a
+    // run.
+    static void guardStandardStreams(bool commandLineMode);
 
     // The organisation and application names, which fix the per-user
     // directories; the same in both modes, so one lock covers both. Call
