@@ -27,6 +27,8 @@
 #include "toolkit/view/install_firmware/install_firmware_screen.h"
 #include "toolkit/view/miner_settings_delegate.h"
 #include "toolkit/view/miner_settings_model.h"
+#include "toolkit/view/pool_settings/pool_settings_page.h"
+#include "toolkit/view/update_firmware/update_firmware_screen.h"
 #include "toolkit_services/dto/miner/quorrel/settings/antminer_cloneable_settings_mixin.h"
 #include "toolkit_services/extensions/string_extension.h"
 #include "toolkit_services/models/miners/base/miner.h"
@@ -76,6 +78,10 @@ QCoro::Task<void> cloneSettingsOf(std::shared_ptr<MinersService> service, std::v
                                   nlohmann::ordered_json settings) {
     co_await service->cloneSettings(std::move(ips), std::move(settings));
 }
+QCoro::Task<void> changePoolsOf(std::shared_ptr<MinersService> service, std::vector<QString> ips,
+                                std::vector<std::optional<PoolChange>> changes) {
+    co_await service->changePools(std::move(ips), std::move(changes));
+}
 QCoro::Task<void> refreshOf(std::shared_ptr<MinersService> service) { co_await service->updateSettings(false); }
 
 QComboBox* filterBox(const QString& objectName, QWidget* parent) {
@@ -103,7 +109,8 @@ MinerConfigureScreen::MinerConfigureScreen(std::vector<std::shared_ptr<Miner>> m
     layout->addWidget(buildTopRow());
 
     _model = new MinerSettingsModel(this);
-    _model->setSelectionAction([this](const Miner& miner, bool ticked) { _cubit->changeMinerSelection(miner, ticked); });
+    _model->setSelectionAction(
+        [this](const Miner& miner, bool ticked) { _cubit->changeMinerSelection(miner, ticked); });
     _delegate = new MinerSettingsDelegate(this);
     _list = new QListView(body);
     _list->setObjectName(QStringLiteral("minerList"));
@@ -277,10 +284,6 @@ QWidget* MinerConfigureScreen::buildActions() {
               {QStringLiteral("Reset autotune"),
                QStringLiteral("Are you sure you want ot reset autotune profiles on "), QStringLiteral(" miners?"),
                &resetAutotuneOf});
-
-    // The pages these open are not in the window yet.
-    update->setEnabled(false);
-    pools->setEnabled(false);
     return bar;
 }
 
@@ -358,7 +361,8 @@ QCoro::Task<void> MinerConfigureScreen::changePassword() {
     const auto change = co_await dialogPasswordChange(this, static_cast<int64_t>(miners.size()), modelLine(miners));
     if (!self || !change) co_return;
     if (auto service = MinersService::instance()) {
-        detach(changePasswordOf(service, change->current, ipsOf(miners), change->pw), QStringLiteral("Change password"));
+        detach(changePasswordOf(service, change->current, ipsOf(miners), change->pw),
+               QStringLiteral("Change password"));
     }
 }
 
@@ -400,15 +404,27 @@ QCoro::Task<void> MinerConfigureScreen::installFirmware() {
 }
 
 void MinerConfigureScreen::updateFirmware() {
-    const auto miners = selectedMiners();
+    auto miners = selectedMiners();
     if (miners.empty()) return;
-    // The update-firmware page is not in the window yet.
+    if (auto* navigator = Navigator::of(this)) {
+        navigator->push(new UpdateFirmwareScreen(std::move(miners), _fileDialogs));
+    }
 }
 
 QCoro::Task<void> MinerConfigureScreen::changePools() {
     const auto miners = selectedMiners();
     if (miners.empty()) co_return;
-    // The pools page is not in the window yet.
+    Navigator* navigator = Navigator::of(this);
+    if (navigator == nullptr) co_return;
+    // The pools of the one selected miner prefill the page.
+    std::optional<std::vector<MinerPool>> pools;
+    if (miners.size() == 1) pools = miners.front()->pools();
+    const std::optional<ChangePoolsTarget> target =
+        co_await PoolSettingsPage::open(navigator, static_cast<int>(miners.size()), modelLine(miners), pools);
+    if (!target) co_return;
+    if (auto service = MinersService::instance()) {
+        detach(changePoolsOf(service, ipsOf(miners), target->toList()), QStringLiteral("Change Pools"));
+    }
 }
 
 QCoro::Task<void> MinerConfigureScreen::cloneFrom(std::shared_ptr<Miner> source) {

@@ -60,13 +60,15 @@ TEST_F(ConfigureActionsTest, ConfirmedOperationsReachOnlyTheTickedMiners) {
         const char* body;  // the request body, or nullptr for any
     };
     const std::vector<Case> cases = {
-        {"actionRemoveFirmware", "Remove firmware", "Remove firmware for 2 miners?", "/api/v1/firmware/remove", nullptr},
+        {"actionRemoveFirmware", "Remove firmware", "Remove firmware for 2 miners?", "/api/v1/firmware/remove",
+         nullptr},
         {"actionPause", "Mining pause", "Pause mining for 2 miners?", "/api/v1/mining/stop", nullptr},
         {"actionResume", "Mining resume", "Resume mining for 2 miners?", "/api/v1/mining/start", nullptr},
         {"actionRestart", "Mining restart", "Restart mining for 2 miners?", "/api/v1/mining/restart", nullptr},
         {"actionReboot", "Reboot miner", "Reboot 2 miners?", "/api/v1/system/reboot", nullptr},
         {"actionFindMinerStart", "Enable find miner", "Find 2 miners?", "/api/v1/find-miner", R"({"on":true})"},
-        {"actionFindMinerStop", "Disable find miner", "Stop finding 2 miners?", "/api/v1/find-miner", R"({"on":false})"},
+        {"actionFindMinerStop", "Disable find miner", "Stop finding 2 miners?", "/api/v1/find-miner",
+         R"({"on":false})"},
         {"actionResetAutotune", "Reset autotune",
          "Are you sure you want ot reset autotune profiles on 2 miners?", "/api/v1/autotune/reset-all", nullptr},
     };
@@ -152,6 +154,7 @@ TEST_F(ConfigureActionsTest, NothingHappensOnAnEmptySelectionButTheInstallNotice
             SCOPED_TRACE(button);
             press(button);
             test_support::spinFor(20ms);
+            EXPECT_EQ(navigator->top(), page) << "no page opens";
             QDialog* dialog = anyShownDialog();
             if (QString::fromLatin1(button) == QLatin1String("actionInstallFirmware")) {
                 ASSERT_NE(dialog, nullptr);
@@ -196,7 +199,8 @@ TEST_F(ConfigureActionsTest, InstallWithoutStockAntminersShowsTheNotice) {
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(labelText(dialog, "dialogTitle"), QStringLiteral("Can't install software"));
     EXPECT_EQ(labelText(dialog, "dialogContent"),
-              QStringLiteral("No stock Antminers selected.\nPlease make sure there are some stock miners in selection"));
+              QStringLiteral("No stock Antminers selected.\n"
+                             "Please make sure there are some stock miners in selection"));
     auto* appDialog = qobject_cast<AppDialog*>(dialog);
     ASSERT_EQ(appDialog->buttons().size(), 1u);
     EXPECT_EQ(appDialog->buttons()[0]->text(), QStringLiteral("Cancel"));

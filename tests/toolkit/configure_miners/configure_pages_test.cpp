@@ -1,10 +1,18 @@
+#include <QComboBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
 #include <QListView>
 #include <QToolButton>
 
 #include "tests/toolkit/configure_miners/configure_test_support.h"
 #include "toolkit/view/clone_settings/settings_to_clone_screen.h"
 #include "toolkit/view/install_firmware/install_firmware_screen.h"
+#include "toolkit/view/pool_settings/pool_change_slots.h"
+#include "toolkit/view/pool_settings/pool_settings_page.h"
+#include "toolkit/view/update_firmware/task_tread_count_cubit.h"
+#include "toolkit/view/update_firmware/update_firmware_screen.h"
 #include "toolkit_services/models/miners/implementations/quorrel.h"
 
 using namespace configure_test;
@@ -18,6 +26,12 @@ ordered_json withPreset(const char* preset) {
 
 class ConfigurePagesTest : public ConfigureMinersTest {
 protected:
+    void SetUp() override {
+        PoolChangeSlots::resetForTesting();
+        TaskTreadCountCubit::resetForTesting();
+        ConfigureMinersTest::SetUp();
+    }
+
     // Clicks the clone button of the miner's row.
     void clickClone(const std::shared_ptr<Miner>& miner) {
         QListView* list = page->minerList();
@@ -112,6 +126,86 @@ TEST_F(ConfigurePagesTest, InstallOpensItsPageWithTheStockAntminersOfTheSelectio
     ASSERT_NE(targets, nullptr);
     ASSERT_EQ(targets->model()->rowCount(), 1);
     EXPECT_EQ(targets->model()->index(0, 0).data().toString(), miners[1]->ip());
+}
+
+TEST_F(ConfigurePagesTest, ChangePoolsPrefillsFromTheOnlySelectedMinerAndSendsTheSlotsToTheTickedOnes) {
+    const auto devices = std::vector{addDevice("quorrel"), addDevice("quorrel"), addDevice("quorrel")};
+    const auto miners = discover(devices);
+    ASSERT_EQ(miners.size(), 3u);
+    open(miners);
+    {
+        SCOPED_TRACE("one miner ticked: its pools fill the slots; back changes nothing");
+        page->findChild<QToolButton*>("selectNone")->click();
+        clickTick(miners[0]);
+        press("actionChangePools");
+        ASSERT_TRUE(spinUntil([&] { return top<PoolSettingsPage>() != nullptr; }));
+        EXPECT_EQ(PoolChangeSlots::slot(1).url(), QStringLiteral("stratum+tcp://pool.invalid:3333"));
+        EXPECT_EQ(PoolChangeSlots::slot(3).url(), QStringLiteral("stratum+tcp://spare.invalid:3333"));
+        EXPECT_EQ(top<PoolSettingsPage>()->findChild<QPushButton*>("poolApply")->text(),
+                  QStringLiteral("Configure pools for 1 miners Antminer S19j Pro"));
+        QTest::mouseClick(top<PoolSettingsPage>()->findChild<QToolButton*>("pageBack"), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return navigator->top() == page; }));
+    }
+    PoolChangeSlots::resetForTesting();
+    {
+        SCOPED_TRACE("two miners ticked: nothing prefilled; slot 1 edited goes to both");
+        clickTick(miners[1]);
+        press("actionChangePools");
+        ASSERT_TRUE(spinUntil([&] { return top<PoolSettingsPage>() != nullptr; }));
+        auto* pools = top<PoolSettingsPage>();
+        EXPECT_TRUE(PoolChangeSlots::slot(1).url().isEmpty());
+        pools->findChild<QComboBox*>("poolMarker1")->setCurrentIndex(0);  // "Edit"
+        pools->findChild<QLineEdit*>("poolAddress1")->setText("stratum+tcp://new.invalid:4444");
+        pools->findChild<QLineEdit*>("poolWorker1")->setText("rig{ip4}");
+        pools->findChild<QLineEdit*>("poolPassword1")->setText("x");
+        QTest::mouseClick(pools->findChild<QPushButton*>("poolApply"), Qt::LeftButton);
+        ASSERT_TRUE(spinUntil([&] { return navigator->top() == page; }));
+        ASSERT_TRUE(spinUntil([&] { return !tasks->taskHistory().empty(); }, 30s));
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(i);
+            const auto sent = posts(*devices[i], "/api/v1/settings");
+            ASSERT_EQ(sent.size(), 1u);
+            const auto body = ordered_json::parse(sent[0].body.toStdString());
+            const std::string lastOctet = devices[i]->addressText().section('.', 3).toStdString();
+            EXPECT_EQ(body["miner"]["pools"][0]["url"], "stratum+tcp://new.invalid:4444");
+            EXPECT_EQ(body["miner"]["pools"][0]["user"], "rig" + lastOctet);
+            EXPECT_EQ(body["miner"]["pools"][1]["url"], "stratum+tcp://backup.invalid:3333") << "left unchanged";
+        }
+        EXPECT_TRUE(posts(*devices[2], "/api/v1/settings").empty());
+    }
+}
+
+TEST_F(ConfigurePagesTest, UpdateFirmwareUploadsTheArchiveToTheTickedMiners) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString archive = dir.filePath(QStringLiteral("fw.tar.gz"));
+    {
+        QFile file(archive);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'f'));
+    }
+    const auto devices = std::vector{addDevice("quorrel"), addDevice("quorrel"), addDevice("quorrel")};
+    const auto miners = discover(devices);
+    ASSERT_EQ(miners.size(), 3u);
+    open(miners);
+    clickTick(miners[1]);
+    press("actionUpdateFirmware");
+    ASSERT_TRUE(spinUntil([&] { return top<UpdateFirmwareScreen>() != nullptr; }));
+    auto* update = top<UpdateFirmwareScreen>();
+    EXPECT_EQ(update->findChild<QPushButton*>("updateFirmwareButton")->text(),
+              QStringLiteral("Update firmware for 2 miners Antminer S19j Pro"));
+    fileDialogs->answer(archive);
+    test_support::runTask(update->pickFirmWareFile());
+    ASSERT_EQ(fileDialogs->calls.size(), 1u);
+    EXPECT_EQ(fileDialogs->calls[0].title, QStringLiteral("Select Antminer S19j Pro firmware archive"));
+    QTest::mouseClick(update->findChild<QPushButton*>("updateFirmwareButton"), Qt::LeftButton);
+    ASSERT_TRUE(spinUntil([&] { return navigator->top() == page; }));
+    ASSERT_TRUE(spinUntil([&] {
+        return !posts(*devices[0], "/api/v1/firmware/update").empty() &&
+               !posts(*devices[2], "/api/v1/firmware/update").empty();
+    }, 30s));
+    EXPECT_TRUE(posts(*devices[1], "/api/v1/firmware/update").empty());
+    EXPECT_EQ(devices[0]->state()["firmware"]["filename"], "fw.tar.gz");
 }
 
 }  // namespace

@@ -78,7 +78,8 @@ protected:
         return s;
     }
 
-    std::shared_ptr<SimulatedDevice> addDevice(const QString& family, const ordered_json& config = ordered_json::object()) {
+    std::shared_ptr<SimulatedDevice> addDevice(const QString& family,
+                                               const ordered_json& config = ordered_json::object()) {
         return sim.addDevice(family, config);
     }
 

@@ -152,7 +152,8 @@ TEST_F(MinerSelectionTest, RowsShowPresetAndCloneOnlyForQuorrelOSWithSettings) {
     const std::vector<Case> cases = {
         {"q-p2", " | Install type: Nand | Platform: Xil | fw: 2024.06.1", "Preset: p2, volt: 1340, freq: 525", true},
         {"q-none", " | Install type: Nand | Platform: Xil | fw: 2024.07.0", "", true},
-        {"q-disabled", " | Install type: Nand | Platform: Xil | fw: 2024.06.1", "Preset: Disabled, volt: 1340, freq: 525", true},
+        {"q-disabled", " | Install type: Nand | Platform: Xil | fw: 2024.06.1",
+         "Preset: Disabled, volt: 1340, freq: 525", true},
         {"q-unread", " | Install type: Nand | Platform: Xil | fw: 2024.06.1", "", false},
         {"antminer", " | Install type: no data | Platform: Aml | fw: BM 2.0.0", "", false},
         {"cgminer", " | Install type: no data | Platform: no data | fw: BM 2.0.0", "", false},
@@ -182,7 +183,8 @@ TEST_F(ConfigureMinersTest, PresetLineWritesAMissingVoltOrFreqAsNull) {
     };
     std::vector<std::shared_ptr<SimulatedDevice>> devices;
     for (const Case& c : cases) {
-        devices.push_back(addDevice("quorrel", {{"records", {{"settings", {{"miner", {{"overclock", c.overclock}}}}}}}}));
+        const ordered_json settings = {{"miner", {{"overclock", c.overclock}}}};
+        devices.push_back(addDevice("quorrel", {{"records", {{"settings", settings}}}}));
     }
     const auto miners = discover(devices);
     ASSERT_EQ(miners.size(), cases.size());

@@ -66,7 +66,8 @@ TEST_F(DialogsTest, ConfirmIsTrueOnlyOnOk) {
     };
     for (const Case& c : {Case{"ok", true}, Case{"cancel", false}, Case{"escape", false}, Case{"beside", false}}) {
         SCOPED_TRACE(c.how);
-        auto answer = start(dialogConfirm(window.get(), QStringLiteral("Reboot 2 miners?"), QStringLiteral("Reboot miner")));
+        auto answer =
+            start(dialogConfirm(window.get(), QStringLiteral("Reboot 2 miners?"), QStringLiteral("Reboot miner")));
         QDialog* dialog = waitForDialog(QStringLiteral("dialogConfirm"));
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(labelText(dialog, QStringLiteral("dialogTitle")), QStringLiteral("Reboot miner"));
@@ -133,7 +134,8 @@ TEST_F(DialogsTest, UnlockReturnsOnlyTheCredentialOfItsMode) {
         type(dialog, QStringLiteral("unlockPassword"), QStringLiteral("stale"));
         clickButton(dialog, QStringLiteral("unlockUseApiKey"));
         EXPECT_EQ(labelText(dialog, QStringLiteral("dialogTitle")), QStringLiteral("Paste api key"));
-        EXPECT_EQ(labelText(dialog, QStringLiteral("unlockApiKeyNote")), QStringLiteral("Api key is 32 chars length string"));
+        EXPECT_EQ(labelText(dialog, QStringLiteral("unlockApiKeyNote")),
+                  QStringLiteral("Api key is 32 chars length string"));
         EXPECT_FALSE(input(dialog, QStringLiteral("unlockPassword"))->isVisible());
         EXPECT_FALSE(dialog->findChild<QPushButton*>(QStringLiteral("unlockUseApiKey"))->isVisible());
         EXPECT_EQ(input(dialog, QStringLiteral("unlockApiKey"))->placeholderText(), QStringLiteral("Api Key"));
@@ -232,7 +234,8 @@ TEST_F(DialogsTest, AddApiKeyChecksBothInputsOnEverySubmit) {
     auto answer = start(dialogAddApiKey(window.get(), 3, QStringLiteral("Antminer S19")));
     QDialog* dialog = waitForDialog(QStringLiteral("dialogAddApiKey"));
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(labelText(dialog, QStringLiteral("dialogTitle")), QStringLiteral("Add Api Key for 3 miners\nAntminer S19"));
+    EXPECT_EQ(labelText(dialog, QStringLiteral("dialogTitle")),
+              QStringLiteral("Add Api Key for 3 miners\nAntminer S19"));
     EXPECT_EQ(buttonOrder(dialog), (std::vector<QString>{QStringLiteral("Cancel"), QStringLiteral("OK")}));
     EXPECT_EQ(QApplication::focusWidget(), input(dialog, QStringLiteral("apiKeyInput")));
 
@@ -246,7 +249,8 @@ TEST_F(DialogsTest, AddApiKeyChecksBothInputsOnEverySubmit) {
         SCOPED_TRACE(step.typedKey.toStdString() + " / '" + step.description.toStdString() + "'");
         input(dialog, QStringLiteral("apiKeyInput"))->clear();
         type(dialog, QStringLiteral("apiKeyInput"), step.typedKey);
-        EXPECT_EQ(labelText(dialog, QStringLiteral("apiKeyCounter")), QStringLiteral("%1/32").arg(step.typedKey.size()));
+        EXPECT_EQ(labelText(dialog, QStringLiteral("apiKeyCounter")),
+                  QStringLiteral("%1/32").arg(step.typedKey.size()));
         input(dialog, QStringLiteral("descriptionInput"))->setText(step.description);
         clickButton(dialog, QStringLiteral("dialogOk"));
         EXPECT_TRUE(spinUntil([&] {
@@ -283,7 +287,8 @@ TEST_F(DialogsTest, RemoveApiKeyAnswersTheKeyWithAnEmptyDescription) {
     EXPECT_EQ(labelText(dialog, QStringLiteral("dialogTitle")), QStringLiteral("Remove Api Key for 1 miners\nno data"));
     EXPECT_EQ(input(dialog, QStringLiteral("descriptionInput")), nullptr);
     clickButton(dialog, QStringLiteral("dialogOk"));
-    EXPECT_TRUE(spinUntil([&] { return labelText(dialog, QStringLiteral("apiKeyError")) == QStringLiteral("Can not be empty"); }));
+    EXPECT_TRUE(spinUntil(
+        [&] { return labelText(dialog, QStringLiteral("apiKeyError")) == QStringLiteral("Can not be empty"); }));
     type(dialog, QStringLiteral("apiKeyInput"), k32);
     EXPECT_TRUE(spinUntil([&] { return labelText(dialog, QStringLiteral("apiKeyError")).isEmpty(); }));
     clickButton(dialog, QStringLiteral("dialogOk"));
@@ -344,7 +349,8 @@ TEST_F(DialogsTest, PasswordChangeStopsAtTheFirstFailure) {
         auto answer = start(dialogPasswordChange(window.get(), 2, QStringLiteral("S19")));
         QDialog* dialog = waitForDialog(QStringLiteral("dialogPasswordChange"));
         ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(labelText(dialog, QStringLiteral("dialogTitle")), QStringLiteral("Change password for 2 miners\nS19"));
+        EXPECT_EQ(labelText(dialog, QStringLiteral("dialogTitle")),
+                  QStringLiteral("Change password for 2 miners\nS19"));
         EXPECT_EQ(QApplication::focusWidget(), input(dialog, QStringLiteral("currentPasswordInput")));
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             SCOPED_TRACE(i);

@@ -49,6 +49,7 @@ void SecretLineEdit::setRevealed(bool revealed) {
     if (!revealed) hints |= Qt::ImhHiddenText;
     setInputMethodHints(hints);
     const QColor colour = AppColors::of(AppColors::blueGrey600);
-    _reveal->setIcon(AppIcons::icon(revealed ? QStringLiteral("visibility_off") : QStringLiteral("visibility"), colour));
+    const QString icon = revealed ? QStringLiteral("visibility_off") : QStringLiteral("visibility");
+    _reveal->setIcon(AppIcons::icon(icon, colour));
     _reveal->setToolTip(revealed ? QStringLiteral("Hide") : QStringLiteral("Show"));
 }
