@@ -226,6 +226,9 @@ QWidget* MinerConfigureScreen::buildTopRow() {
     connect(none, &QToolButton::clicked, this, [this] { _cubit->changeMinerGroupSelection(false); });
     layout->addWidget(all, 0, Qt::AlignTop);
     layout->addWidget(none, 0, Qt::AlignTop);
+    // The count stands level with the two buttons.
+    _count->setAlignment(Qt::AlignVCenter);
+    _count->setMinimumHeight(all->sizeHint().height());
     return row;
 }
 
