@@ -16,6 +16,8 @@
 #include "toolkit/view/dialog/dialog_unlock.h"
 #include "toolkit/view/miner_configure_screen.h"
 #include "toolkit/view/miner_settings_model.h"
+#include "toolkit_services/services/miners_task_service/miners_task_service.h"
+#include "toolkit_services/services/notification_service/notification_service.h"
 #include "toolkit_services/util/detach.h"
 
 namespace {
@@ -82,6 +84,31 @@ void shootClone(ScreenDriver& driver, QWidget* window, Navigator* navigator, Min
     ScreenDriver::settle();
 }
 
+void removeCards() {
+    auto shown = NotificationService::instance().notifications();
+    for (const auto& card : shown) NotificationService::instance().remove(card);
+}
+
+// "Find miner start" over every family: the rows of the families without it
+// show the task's error.
+void shootRowErrors(ScreenDriver& driver, QWidget* window, MinerConfigureScreen* page) {
+    auto tasks = MinersTaskService::instance();
+    if (!tasks) return;
+    const std::size_t before = tasks->taskHistory().size();
+    press(page, QStringLiteral("actionFindMinerStart"));
+    QDialog* dialog = shownDialog(QStringLiteral("dialogConfirm"));
+    if (dialog == nullptr) return;
+    press(dialog, QStringLiteral("dialogOk"));
+    if (!ScreenDriver::waitFor([&] { return tasks->taskHistory().size() > before; }, std::chrono::seconds(30))) {
+        std::fputs("the find-miner task did not end: no row errors\n", stderr);
+        return;
+    }
+    // The cards would cover the page.
+    removeCards();
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("minerConfigureScreenErrors"));
+}
+
 }  // namespace
 
 void shootConfigureScreens(ScreenDriver& driver, QuorrelToolkitApp& toolkit, QWidget* window) {
@@ -121,6 +148,8 @@ void shootConfigureScreens(ScreenDriver& driver, QuorrelToolkitApp& toolkit, QWi
                     type(dialog, QStringLiteral("repeatPasswordInput"), QStringLiteral("stead"));
                     press(dialog, QStringLiteral("dialogOk"));
                 });
+
+    shootRowErrors(driver, window, page);
 
     // Nothing ticked: only "Install firmware" answers, with its notice.
     if (auto* none = page->findChild<QToolButton*>(QStringLiteral("selectNone"))) none->click();
