@@ -118,7 +118,9 @@ tsl::ordered_map<QString, NetworkRange> MinersService::selectedAddresses() const
 
 QCoro::Task<void> MinersService::discoverMiners(bool cleanCache, bool runAutoUpdate) {
     auto self = shared_from_this();
-    const std::uint64_t generation = ++_discoveryGeneration;
+    // Only a clean discovery (a hand-over, the re-scan) overtakes the ones
+    // running: a rediscovery goes over the same ranges as they do.
+    const std::uint64_t generation = cleanCache ? ++_discoveryGeneration : _discoveryGeneration;
     // Built before anything is forgotten: a range that fails to expand loses nothing.
     auto addresses = selectedAddresses();
     if (cleanCache) {
