@@ -309,7 +309,9 @@ QCoro::Task<void> MinersService::tick(std::shared_ptr<MinersService> self, int c
     }
     const std::int64_t iterations = settings.rediscoveryIterations;
     const auto started = Clock::now();
-    const bool rediscover = iterations > 0 && count % iterations == 0;
+    // Tick 1 (the start of the cycle, also after a rediscovery) always
+    // refreshes: with one iteration, rediscoveries would follow each other at once.
+    const bool rediscover = iterations > 0 && count > 1 && count % iterations == 0;
     int next = rediscover ? 1 : count;
     next = iterations > 0 ? next + 1 : 1;
 

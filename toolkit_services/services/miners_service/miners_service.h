@@ -35,7 +35,8 @@ struct AppSettings;
 // skipping what would follow the task. Other errors reach the caller.
 //
 // Refresh cycle: a tick refreshes all known miners quietly, or rediscovers
-// the selected ranges every rediscoveryIterations-th tick; before that it
+// the selected ranges every rediscoveryIterations-th tick (never tick 1, so
+// the count starts again with a refresh after a rediscovery); before that it
 // drops (and disposes) the miners whose failedUpdates exceed
 // rediscoveryIterations. The next tick follows statisticsRefreshTime after
 // the start of the previous one, at once when that one took longer; a time
