@@ -188,7 +188,8 @@ TEST(HttpReplyReader, HeaderNamesAreNeverEmptyNorHoldWhiteSpace) {
         Headers headers;
     } good[] = {
         {"HTTP/1.1 200 OK\r\nA:1\r\nB-c:\r\n", {{"A", "1"}, {"B-c", ""}}},
-        {"HTTP/1.1 200 OK\r\nSet-Cookie:  a=b; Path=/ \r\nX:y\r\n\tz\r\n", {{"Set-Cookie", "a=b; Path=/"}, {"X", "y z"}}},
+        {"HTTP/1.1 200 OK\r\nSet-Cookie:  a=b; Path=/ \r\nX:y\r\n\tz\r\n",
+         {{"Set-Cookie", "a=b; Path=/"}, {"X", "y z"}}},
         {"HTTP/1.1 200 OK\nA: :\n", {{"A", ":"}}},
     };
     for (const auto& c : good) {
