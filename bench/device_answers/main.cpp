@@ -1,14 +1,19 @@
-// Time to read hostile device answers of the largest size the transport lets
-// through: cgminer replies (1 MiB) that need their repair or hold many
-// members, HTTP JSON bodies (4 MiB) with many members or deep nesting, the
-// clone map of such settings, and Avalon pages with many script calls.
+// Time and memory to read hostile device answers of the largest size the
+// transport lets through: cgminer replies (1 MiB) that need their repair or
+// hold many members, HTTP JSON bodies (4 MiB) with many members or deep
+// nesting, the clone map of such settings, and Avalon pages with many script
+// calls. The memory is the growth of the peak resident set (VmHWM, reset
+// before each case); meaningful figures need a build without sanitizers.
 // Usage: bench_device_answers [cgminerKiB=1024] [bodyKiB=4096]
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
+#include <malloc.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -19,7 +24,20 @@
 
 namespace {
 
+long statusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line)) {
+        if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
+    }
+    return -1;
+}
+
 void measure(const char* name, qsizetype bytes, const std::function<void()>& run) {
+    malloc_trim(0);
+    std::ofstream("/proc/self/clear_refs") << "5";
+    const long base = statusKb("VmRSS");
     QElapsedTimer timer;
     timer.start();
     const char* outcome = "read";
@@ -28,14 +46,16 @@ void measure(const char* name, qsizetype bytes, const std::function<void()>& run
     } catch (const std::exception&) {
         outcome = "refused";
     }
-    std::printf("  %-58s %6lld KiB %10.2f ms  %s\n", name, static_cast<long long>(bytes / 1024),
-                static_cast<double>(timer.nsecsElapsed()) / 1e6, outcome);
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    const double growth = static_cast<double>(statusKb("VmHWM") - base) / 1024.0;
+    std::printf("  %-58s %6lld KiB %10.2f ms %8.1f MiB  %s\n", name, static_cast<long long>(bytes / 1024), ms, growth,
+                outcome);
 }
 
-// {"k0":null,"k1":null,...} of about `size` bytes.
-std::string manyMembers(qsizetype size, const char* value) {
+// {"k0":null,"k1":null,...} of about `size` bytes, at most `count` members.
+std::string manyMembers(qsizetype size, const char* value, std::size_t count = std::string::npos) {
     std::string text = "{";
-    for (int i = 0; static_cast<qsizetype>(text.size()) < size; ++i) {
+    for (std::size_t i = 0; static_cast<qsizetype>(text.size()) < size && i < count; ++i) {
         if (i > 0) text += ',';
         text += "\"k" + std::to_string(i) + "\":" + value;
     }
@@ -80,9 +100,13 @@ int main(int argc, char** argv) {
             [&] { (void)nlohmann::ordered_json::parse(fewerMembers); });
     measure("many members, the same with the bounded parser", body / 16,
             [&] { (void)BoundedJsonParser::parse(fewerMembers); });
+    // The most members a text may hold, with the rest of the value budget.
+    const std::string mostMembers = manyMembers(body, "null", BoundedJsonParser::maxValues - 1);
+    measure("as many members as read", static_cast<qsizetype>(mostMembers.size()),
+            [&] { (void)BoundedJsonParser::parse(mostMembers); });
     measure("nested lists", body, [&] { (void)BoundedJsonParser::parse(std::string(body / 2, '[') + std::string(body / 2, ']')); });
-    const auto settings = BoundedJsonParser::parse(members);
-    measure("clone map of settings with many members", body,
+    const auto settings = BoundedJsonParser::parse(mostMembers);
+    measure("clone map of settings with as many members as read", static_cast<qsizetype>(mostMembers.size()),
             [&] { (void)AntminerCloneableSettingsMixin::createCloneableSettingsMap(settings); });
 
     std::printf("Avalon pages:\n");

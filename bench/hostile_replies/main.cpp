@@ -24,6 +24,7 @@
 #include "toolkit_services/repositories/base/http_client.h"
 #include "toolkit_services/repositories/base/http_reply_reader.h"
 #include "toolkit_services/repositories/cgminer/cgminer_repository.h"
+#include "toolkit_services/util/bounded_json_parser.h"
 #include "toolkit_services/util/cancel_signal.h"
 #include "tools/device_simulator/device_simulator.h"
 #include "tools/device_simulator/scripted_family.h"
@@ -94,6 +95,9 @@ QCoro::Task<QString> request(HttpClient client, HttpRequest request, std::shared
         co_return QStringLiteral("answered %1 with %2 bytes").arg(response.statusCode).arg(response.body.size());
     } catch (const HttpClientException& e) {
         co_return failureText(e);
+    } catch (...) {
+        // Nothing may escape: waitFor never returns from a task that throws.
+        co_return QStringLiteral("failed: ") + errorText(std::current_exception());
     }
 }
 
@@ -214,6 +218,25 @@ int main(int argc, char** argv) {
             });
         });
         measure("JSON body of {} just under 4 MiB, parsed", bound, [&](auto cancel) {
+            return request(HttpClient(optionsFor(*device)), HttpRequest("GET", QStringLiteral("/summary")), cancel,
+                           true);
+        });
+    }
+    {
+        // The most members a text may hold: the costliest answer that is still read.
+        const auto device = sim.addDevice(QStringLiteral("scripted"));
+        QByteArray body = "{";
+        for (std::size_t i = 1; i < BoundedJsonParser::maxValues; ++i) {
+            const QByteArray key = QByteArray::number(static_cast<qulonglong>(i)).rightJustified(10, 'k');
+            body += (i > 1 ? ",\"" : "\"") + key + "\":0";
+        }
+        body += "}";
+        device->withFamily([&](device_simulator::DeviceFamily& family) {
+            static_cast<ScriptedFamily&>(family).setHttpHandler([body](const SimHttpRequest&) {
+                return SimHttpResponse::text(200, body, "application/json");
+            });
+        });
+        measure("JSON object of as many members as read", bound, [&](auto cancel) {
             return request(HttpClient(optionsFor(*device)), HttpRequest("GET", QStringLiteral("/summary")), cancel,
                            true);
         });

@@ -12,6 +12,7 @@
 #include "cli/console_tools/console.h"
 #include "toolkit_services/exceptions/app_exception.h"
 #include "toolkit_services/exceptions/json_depth_exception.h"
+#include "toolkit_services/exceptions/json_size_exception.h"
 #include "toolkit_services/util/bounded_json_parser.h"
 
 namespace {
@@ -55,6 +56,9 @@ AppSettings CliSettingsFile::read(const QString& path) {
     } catch (const JsonDepthException&) {
         throw SettingsFileFault(
             QStringLiteral("not valid JSON (nested deeper than %1 levels)").arg(BoundedJsonParser::maxDepth));
+    } catch (const JsonSizeException&) {
+        throw SettingsFileFault(
+            QStringLiteral("not valid JSON (more than %1 values)").arg(BoundedJsonParser::maxValues));
     }
     if (!json.is_object()) throw SettingsFileFault(QStringLiteral("the top level is not a JSON object"));
     try {

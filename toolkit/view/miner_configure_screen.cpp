@@ -25,6 +25,7 @@
 #include "toolkit/view/dialog/dialog_password_change.h"
 #include "toolkit/view/dialog/dialog_remove_api_key.h"
 #include "toolkit/view/install_firmware/install_firmware_screen.h"
+#include "toolkit/view/miner_list_view.h"
 #include "toolkit/view/miner_settings_delegate.h"
 #include "toolkit/view/miner_settings_model.h"
 #include "toolkit/view/pool_settings/pool_settings_page.h"
@@ -84,6 +85,10 @@ QCoro::Task<void> changePoolsOf(std::shared_ptr<MinersService> service, std::vec
 }
 QCoro::Task<void> refreshOf(std::shared_ptr<MinersService> service) { co_await service->updateSettings(false); }
 
+// The floating refresh button: its size and its distance from the list's bottom.
+constexpr int kRefreshSize = 56;
+constexpr int kRefreshBottom = 16;
+
 QComboBox* filterBox(const QString& objectName, QWidget* parent) {
     auto* box = new QComboBox(parent);
     box->setObjectName(objectName);
@@ -112,7 +117,8 @@ MinerConfigureScreen::MinerConfigureScreen(std::vector<std::shared_ptr<Miner>> m
     _model->setSelectionAction(
         [this](const Miner& miner, bool ticked) { _cubit->changeMinerSelection(miner, ticked); });
     _delegate = new MinerSettingsDelegate(this);
-    _list = new QListView(body);
+    auto* list = new MinerListView(body);
+    _list = list;
     _list->setObjectName(QStringLiteral("minerList"));
     _list->setModel(_model);
     _list->setItemDelegate(_delegate);
@@ -134,13 +140,15 @@ MinerConfigureScreen::MinerConfigureScreen(std::vector<std::shared_ptr<Miner>> m
     _refresh->setObjectName(QStringLiteral("refreshButton"));
     _refresh->setIcon(AppIcons::icon(QStringLiteral("refresh"), Qt::white));
     _refresh->setIconSize(QSize(24, 24));
-    _refresh->setFixedSize(56, 56);
+    _refresh->setFixedSize(kRefreshSize, kRefreshSize);
     _refresh->setToolTip(QStringLiteral("Refresh"));
     _refresh->setAccessibleName(QStringLiteral("Refresh"));
     _refresh->setCursor(Qt::PointingHandCursor);
     _refresh->setStyleSheet(QStringLiteral("QToolButton { background: #607D8B; border-radius: 16px; border: none; }"
                                            "QToolButton:hover { background: #546E7A; }"));
     connect(_refresh, &QToolButton::clicked, this, &MinerConfigureScreen::refresh);
+    // The rows end above the refresh button.
+    list->setBottomMargin(kRefreshSize + kRefreshBottom + 16);
 
     if (auto tasks = MinersTaskService::instance()) {
         showHistory(tasks->taskHistory());
@@ -226,6 +234,9 @@ QWidget* MinerConfigureScreen::buildTopRow() {
     connect(none, &QToolButton::clicked, this, [this] { _cubit->changeMinerGroupSelection(false); });
     layout->addWidget(all, 0, Qt::AlignTop);
     layout->addWidget(none, 0, Qt::AlignTop);
+    // The count stands level with the two buttons.
+    _count->setAlignment(Qt::AlignVCenter);
+    _count->setMinimumHeight(all->sizeHint().height());
     return row;
 }
 
@@ -323,7 +334,7 @@ bool MinerConfigureScreen::eventFilter(QObject* watched, QEvent* event) {
 void MinerConfigureScreen::placeRefreshButton() {
     // Over the lower right corner of the list.
     const QRect list = _list->geometry();
-    _refresh->move(list.right() - _refresh->width() - 24, list.bottom() - _refresh->height() - 16);
+    _refresh->move(list.right() - _refresh->width() - 24, list.bottom() - _refresh->height() - kRefreshBottom);
     _refresh->raise();
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "toolkit_services/exceptions/json_depth_exception.h"
+#include "toolkit_services/exceptions/json_size_exception.h"
 
 namespace {
 
@@ -17,7 +18,8 @@ using Members = Object::Container;
 constexpr std::size_t indexedFrom = 16;
 
 // Builds the value from the parser's events, as nlohmann's own DOM builder
-// does, with a nesting limit and a key index for large objects.
+// does, with a nesting limit, a budget of values and a key index for large
+// objects.
 class BoundedBuilder {
 public:
     Json result;
@@ -92,13 +94,22 @@ private:
         return _member;
     }
 
+    void count() {
+        if (++_values > BoundedJsonParser::maxValues) {
+            throw JsonSizeException("JSON text of more than " + std::to_string(BoundedJsonParser::maxValues) +
+                                    " values");
+        }
+    }
+
     template <typename V>
     bool put(V&& value) {
+        count();
         place(std::forward<V>(value));
         return true;
     }
 
     bool open(Json::value_t type) {
+        count();
         if (_stack.size() >= BoundedJsonParser::maxDepth) {
             throw JsonDepthException("JSON nested deeper than " + std::to_string(BoundedJsonParser::maxDepth) +
                                      " levels");
@@ -114,6 +125,7 @@ private:
 
     std::vector<Frame> _stack;
     Json* _member = nullptr;
+    std::size_t _values = 0;
 };
 
 }  // namespace

@@ -12,7 +12,9 @@
 // Parses every JSON text that comes from outside the program: device answers,
 // the pages' embedded objects, settings files. Copying, dumping and comparing
 // a JSON value recurse once per nesting level, so a text nested deeper than
-// maxDepth is refused here, before any such use. Objects are built in time
+// maxDepth is refused here, before any such use. Each parsed value costs
+// about a hundred bytes whatever its length in the text ("{}" is two), so a
+// text of more than maxValues values is refused too. Objects are built in time
 // linear in their member count (the ordered object type alone looks every
 // new key up one by one). Any thread.
 class BoundedJsonParser {
@@ -21,13 +23,18 @@ public:
 
     // Far above any device record (none comes near 64 levels).
     static constexpr std::size_t maxDepth = 512;
+    // Values of every kind, containers included, repeated keys' values too.
+    // Far above any device record or file (the largest hold a few thousand),
+    // and a hostile text costs some tens of MiB at most.
+    static constexpr std::size_t maxValues = 262144;
     // The most of a text that an error message quotes.
     static constexpr std::size_t excerptLength = 100;
 
     // Throws nlohmann::json::parse_error for a syntax error (its message
-    // quotes at most excerptLength bytes of the text) and JsonDepthException
-    // for a text nested deeper than maxDepth. A repeated key keeps its first
-    // place and takes the last value.
+    // quotes at most excerptLength bytes of the text), JsonDepthException
+    // for a text nested deeper than maxDepth and JsonSizeException for one of
+    // more than maxValues values. A repeated key keeps its first place and
+    // takes the last value.
     static Json parse(const char* begin, const char* end);
     static Json parse(const QByteArray& text) { return parse(text.constData(), text.constData() + text.size()); }
     static Json parse(std::string_view text) { return parse(text.data(), text.data() + text.size()); }

@@ -6,12 +6,18 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include <cstdio>
+
 #include "tools/screenshots/screen_driver.h"
 #include "toolkit/app/quorrel_toolkit_app.h"
 #include "toolkit/screens/main/main_screen.h"
 #include "toolkit/util/navigator.h"
+#include "toolkit/view/clone_settings/settings_to_clone_screen.h"
 #include "toolkit/view/dialog/dialog_unlock.h"
 #include "toolkit/view/miner_configure_screen.h"
+#include "toolkit/view/miner_settings_model.h"
+#include "toolkit_services/services/miners_task_service/miners_task_service.h"
+#include "toolkit_services/services/notification_service/notification_service.h"
 #include "toolkit_services/util/detach.h"
 
 namespace {
@@ -51,6 +57,58 @@ void shootDialog(ScreenDriver& driver, QWidget* page, const QString& button, con
     ScreenDriver::settle(std::chrono::milliseconds(100));
 }
 
+// The clone page of the first row that offers it, over the ticked miners,
+// with one entry unticked.
+void shootClone(ScreenDriver& driver, QWidget* window, Navigator* navigator, MinerConfigureScreen* page) {
+    MinerSettingsModel* model = page->model();
+    std::shared_ptr<Miner> source;
+    for (int row = 0; row < model->rowCount() && !source; ++row) {
+        if (model->index(row).data(MinerSettingsModel::CanCloneRole).toBool()) source = model->minerAt(row);
+    }
+    if (!source) {
+        std::fputs("no QuorrelOS miner with settings: no clone page\n", stderr);
+        return;
+    }
+    detach(page->cloneFrom(source), QStringLiteral("clone page"));
+    if (!ScreenDriver::waitFor([&] { return qobject_cast<SettingsToCloneScreen*>(navigator->top()) != nullptr; },
+                               std::chrono::seconds(5))) {
+        return;
+    }
+    QWidget* clone = navigator->top();
+    if (auto* row = clone->findChild<QWidget*>(QStringLiteral("cloneRow:miner/hotel_fee"))) {
+        QMetaObject::invokeMethod(row, "activated");
+    }
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("settingsToCloneScreen"));
+    navigator->pop();
+    ScreenDriver::settle();
+}
+
+void removeCards() {
+    auto shown = NotificationService::instance().notifications();
+    for (const auto& card : shown) NotificationService::instance().remove(card);
+}
+
+// "Find miner start" over every family: the rows of the families without it
+// show the task's error.
+void shootRowErrors(ScreenDriver& driver, QWidget* window, MinerConfigureScreen* page) {
+    auto tasks = MinersTaskService::instance();
+    if (!tasks) return;
+    const std::size_t before = tasks->taskHistory().size();
+    press(page, QStringLiteral("actionFindMinerStart"));
+    QDialog* dialog = shownDialog(QStringLiteral("dialogConfirm"));
+    if (dialog == nullptr) return;
+    press(dialog, QStringLiteral("dialogOk"));
+    if (!ScreenDriver::waitFor([&] { return tasks->taskHistory().size() > before; }, std::chrono::seconds(30))) {
+        std::fputs("the find-miner task did not end: no row errors\n", stderr);
+        return;
+    }
+    // The cards would cover the page.
+    removeCards();
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("minerConfigureScreenErrors"));
+}
+
 }  // namespace
 
 void shootConfigureScreens(ScreenDriver& driver, QuorrelToolkitApp& toolkit, QWidget* window) {
@@ -64,6 +122,14 @@ void shootConfigureScreens(ScreenDriver& driver, QuorrelToolkitApp& toolkit, QWi
     auto* page = qobject_cast<MinerConfigureScreen*>(navigator->top());
     ScreenDriver::settle();
     driver.save(window, QStringLiteral("minerConfigureScreen"));
+    // A narrow window wraps the filters and the buttons.
+    const QSize size = window->size();
+    window->resize(720, size.height());
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("minerConfigureScreenNarrow"));
+    window->resize(size);
+    ScreenDriver::settle();
+    shootClone(driver, window, navigator, page);
 
     auto nothing = [](QDialog*) {};
     shootDialog(driver, page, QStringLiteral("actionReboot"), QStringLiteral("dialogConfirm"),
@@ -82,6 +148,8 @@ void shootConfigureScreens(ScreenDriver& driver, QuorrelToolkitApp& toolkit, QWi
                     type(dialog, QStringLiteral("repeatPasswordInput"), QStringLiteral("stead"));
                     press(dialog, QStringLiteral("dialogOk"));
                 });
+
+    shootRowErrors(driver, window, page);
 
     // Nothing ticked: only "Install firmware" answers, with its notice.
     if (auto* none = page->findChild<QToolButton*>(QStringLiteral("selectNone"))) none->click();

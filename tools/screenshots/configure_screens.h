@@ -5,5 +5,6 @@ class QWidget;
 class ScreenDriver;
 
 // The configure-miners page, opened from the main window over the unlocked
-// miners, and the dialogs of its operations; the page is closed again.
+// miners (also in a narrow window), the dialogs of its operations and the
+// clone page of its first QuorrelOS row; the page is closed again.
 void shootConfigureScreens(ScreenDriver& driver, QuorrelToolkitApp& toolkit, QWidget* window);

@@ -15,15 +15,13 @@
 #include "tools/screenshots/screen_driver.h"
 #include "toolkit/bloc/file_dialogs.h"
 #include "toolkit/util/navigator.h"
-#include "toolkit/view/clone_settings/settings_to_clone_screen.h"
 #include "toolkit/view/install_firmware/install_firmware_logs_screen.h"
 #include "toolkit/view/install_firmware/install_firmware_screen.h"
 #include "toolkit/view/install_firmware/not_enough_data_dialog.h"
 #include "toolkit/view/pool_settings/pool_change_slots.h"
 #include "toolkit/view/pool_settings/pool_settings_page.h"
 #include "toolkit/view/update_firmware/update_firmware_screen.h"
-#include "toolkit_services/dto/miner/quorrel/settings/antminer_cloneable_settings_mixin.h"
-#include "toolkit_services/models/miners/implementations/quorrel.h"
+#include "toolkit_services/models/miners/base/miner.h"
 #include "toolkit_services/models/tasks/implementations/install_firmware_task/install_firmware_task.h"
 #include "toolkit_services/plugin_support/plugin_library.h"
 #include "toolkit_services/services/miners_service/miners_service.h"
@@ -83,37 +81,6 @@ void shootPools(ScreenDriver& driver, QWidget* window, Navigator* navigator,
     navigator->push(new PoolSettingsPage(static_cast<int>(quorrels.size()), model, std::nullopt));
     ScreenDriver::settle();
     driver.save(window, QStringLiteral("poolSettingsPage"));
-    navigator->pop();
-}
-
-void shootClone(ScreenDriver& driver, QWidget* window, Navigator* navigator,
-                const std::vector<std::shared_ptr<Miner>>& quorrels) {
-    std::shared_ptr<Quorrel> source;
-    QStringList targets;
-    for (const auto& miner : quorrels) {
-        auto quorrel = std::dynamic_pointer_cast<Quorrel>(miner);
-        if (!source && quorrel && quorrel->settings()) {
-            source = quorrel;
-        } else {
-            targets << miner->ip();
-        }
-    }
-    if (!source) {
-        std::fputs("no QuorrelOS miner with settings: no clone page\n", stderr);
-        return;
-    }
-    const auto& settings = *source->settings();
-    std::optional<nlohmann::ordered_json> layout;
-    if (auto it = settings.find("layout"); it != settings.end() && it->is_object()) layout = *it;
-    auto* page = new SettingsToCloneScreen(AntminerCloneableSettingsMixin::createCloneableSettingsMap(settings), layout,
-                                           true, targets);
-    navigator->push(page);
-    ScreenDriver::settle();
-    if (auto* row = page->findChild<QWidget*>(QStringLiteral("cloneRow:miner/hotel_fee"))) {
-        QMetaObject::invokeMethod(row, "activated");
-    }
-    ScreenDriver::settle();
-    driver.save(window, QStringLiteral("settingsToCloneScreen"));
     navigator->pop();
 }
 
@@ -202,7 +169,6 @@ void shootFirmwarePages(ScreenDriver& driver, QWidget* window, Navigator* naviga
     const auto quorrels = knownOf(MinerTypeEnum::quorrel);
     const auto antminers = knownOf(MinerTypeEnum::stockAntminer);
     shootPools(driver, window, navigator, quorrels);
-    shootClone(driver, window, navigator, quorrels);
     shootUpdate(driver, window, navigator, quorrels, scratch);
     shootInstall(driver, window, navigator, antminers);
 }

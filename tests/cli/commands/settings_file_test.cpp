@@ -81,6 +81,7 @@ TEST_F(SettingsFileTest, AnUnreadableFileIsNeverReplacedAndTheReasonHidesItsValu
         {"[1, 2]", "the top level is not a JSON object"},
         {"{\"a\": " + QByteArray(100000, '[') + QByteArray(100000, ']') + "}",
          "not valid JSON (nested deeper than 512 levels)"},
+        {"{\"a\": [" + QByteArray("{},").repeated(262144) + "{}]}", "not valid JSON (more than 262144 values)"},
         {R"({"isolates": {"isolatesNumber": 2.0}})", "\"isolates\": \"isolatesNumber\": expected an integer"},
     };
     for (const Case& c : cases) {

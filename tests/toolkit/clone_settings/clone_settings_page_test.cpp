@@ -26,7 +26,7 @@ namespace {
 
 const char* kSettings =
     R"({"miner":{"cooling":{"mode":"auto","fan_min_count":4},"overclock":{"preset":"p2","globals":{"volt":1340}},)"
-    R"("misc":{"restart_hashrate":2.0},"hotel_fee":{"enable":true}},"ui":{"theme":"dark"},"regional":{"tz":"UTC"}})";
+    R"("misc":{"restart_hashrate":2.0},"hotel_fee":{"enable":true}},"ui":{"theme":"dark"},"regional":{"tz":"<i>UTC</i>"}})";
 
 class ClonePageTest : public page_test::PageFixture {
 protected:
@@ -65,11 +65,15 @@ TEST_F(ClonePageTest, RowsShowTheMapInOrderWithTheirValues) {
     };
     for (const auto& e : {Expect{"miner", "miner:"}, Expect{"miner/misc/restart_hashrate", "restart_hashrate: 2.0"},
                           Expect{"miner/hotel_fee/enable", "enable: true"}, Expect{"miner/cooling/mode", "mode: auto"},
-                          Expect{"miner/overclock/globals/volt", "volt: 1340"}}) {
+                          Expect{"miner/overclock/globals/volt", "volt: 1340"},
+                          Expect{"regional/tz", "tz: <i>UTC</i>"}}) {
         SCOPED_TRACE(e.path);
         auto* r = row(page, e.path);
         ASSERT_NE(r, nullptr);
-        EXPECT_EQ(r->findChild<QLabel*>()->text(), QLatin1String(e.text));
+        auto* label = r->findChild<QLabel*>();
+        EXPECT_EQ(label->text(), QLatin1String(e.text));
+        // Shown as written, markup included, not rendered as rich text.
+        EXPECT_GE(label->sizeHint().width(), label->fontMetrics().horizontalAdvance(label->text()));
         EXPECT_TRUE(box(page, e.path)->isChecked());
     }
     EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("cloneModelWarning")), nullptr);
@@ -96,7 +100,7 @@ TEST_F(ClonePageTest, AnotherModelLeavesCoolingOverclockAndMiscOut) {
               -1);
     click(cloneButton(page));
     EXPECT_EQ(result()->dump(),
-              R"({"miner":{"hotel_fee":{"enable":true}},"ui":{"theme":"dark"},"regional":{"tz":"UTC"}})");
+              R"({"miner":{"hotel_fee":{"enable":true}},"ui":{"theme":"dark"},"regional":{"tz":"<i>UTC</i>"}})");
 }
 
 TEST_F(ClonePageTest, ClicksOnRowsAndBoxesToggleOnce) {

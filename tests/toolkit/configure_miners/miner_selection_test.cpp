@@ -1,5 +1,7 @@
 #include <QComboBox>
 #include <QLabel>
+#include <QListView>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "tests/toolkit/configure_miners/configure_test_support.h"
@@ -191,6 +193,28 @@ TEST_F(ConfigureMinersTest, PresetLineWritesAMissingVoltOrFreqAsNull) {
     for (std::size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(cases[i].name);
         EXPECT_EQ(MinerSettingsModel::overclockToString(*miners[i]), QString::fromUtf8(cases[i].line));
+    }
+}
+
+TEST_F(ConfigureMinersTest, TheRefreshButtonNeverCoversARowsCloneButton) {
+    std::vector<std::shared_ptr<SimulatedDevice>> devices;
+    for (int i = 0; i < 16; ++i) devices.push_back(addDevice("quorrel"));
+    const auto miners = discover(devices);
+    ASSERT_EQ(miners.size(), devices.size());
+    open(miners);
+    QListView* list = page->minerList();
+    auto* refresh = page->findChild<QToolButton*>("refreshButton");
+    list->scrollToBottom();
+    test_support::spinFor(std::chrono::milliseconds(50));
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "the rows must not fit";
+    const QRect refreshArea(refresh->mapTo(page, QPoint(0, 0)), refresh->size());
+    for (int row : {page->model()->rowCount() - 1, page->model()->rowCount() - 2}) {
+        SCOPED_TRACE(row);
+        const QModelIndex index = page->model()->index(row);
+        ASSERT_TRUE(index.data(MinerSettingsModel::CanCloneRole).toBool());
+        const QRect clone = MinerSettingsDelegate::cloneButtonRect(list->visualRect(index));
+        const QRect cloneArea(list->viewport()->mapTo(page, clone.topLeft()), clone.size());
+        EXPECT_FALSE(cloneArea.intersects(refreshArea));
     }
 }
 

@@ -129,6 +129,10 @@ TEST_F(UpdatePageTest, TheThreadCountFieldAndItsRememberedText) {
     QTest::keyClicks(field(page), QStringLiteral("98a7654"));
     EXPECT_EQ(field(page)->text(), QStringLiteral("98765"));
     EXPECT_EQ(TaskTreadCountCubit::text(), QStringLiteral("98765"));
+    // Choosing the option already chosen keeps the count.
+    choose(page, "threadsLimited");
+    EXPECT_EQ(field(page)->text(), QStringLiteral("98765"));
+    EXPECT_EQ(TaskTreadCountCubit::text(), QStringLiteral("98765"));
     choose(page, "threadsInfinite");
     EXPECT_TRUE(infinite(page));
     EXPECT_EQ(field(page)->text(), QString());

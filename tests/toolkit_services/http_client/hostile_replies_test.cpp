@@ -181,6 +181,38 @@ TEST(HttpReplyReader, FindsTheEndOfAHeadWhateverPartWasScannedBefore) {
     }
 }
 
+TEST(HttpReplyReader, HeaderNamesAreNeverEmptyNorHoldWhiteSpace) {
+    using Headers = HttpReplyReader::Headers;
+    const struct {
+        QByteArray head;
+        Headers headers;
+    } good[] = {
+        {"HTTP/1.1 200 OK\r\nA:1\r\nB-c:\r\n", {{"A", "1"}, {"B-c", ""}}},
+        {"HTTP/1.1 200 OK\r\nSet-Cookie:  a=b; Path=/ \r\nX:y\r\n\tz\r\n",
+         {{"Set-Cookie", "a=b; Path=/"}, {"X", "y z"}}},
+        {"HTTP/1.1 200 OK\nA: :\n", {{"A", ":"}}},
+    };
+    for (const auto& c : good) {
+        SCOPED_TRACE(c.head.toStdString());
+        EXPECT_EQ(HttpReplyReader::parseHead(c.head).headers, c.headers);
+    }
+    const QByteArray bad[] = {
+        "HTTP/1.1 200 OK\r\n\r:x\r\n",     "HTTP/1.1 200 OK\r\nName :x\r\n", "HTTP/1.1 200 OK\r\nName\t:x\r\n",
+        "HTTP/1.1 200 OK\r\n:x\r\n",        "HTTP/1.1 200 OK\r\nA b:x\r\n",   "HTTP/1.1 200 OK\r\n x:y\r\n",
+        "HTTP/1.1 200 OK\r\nA:1\r\n\v:x\r\n",
+    };
+    for (const QByteArray& head : bad) {
+        SCOPED_TRACE(head.toStdString());
+        try {
+            HttpReplyReader::parseHead(head);
+            ADD_FAILURE() << "read";
+        } catch (const HttpClientException& e) {
+            EXPECT_EQ(e.kind(), HttpClientException::badResponse);
+            EXPECT_EQ(e.message(), QStringLiteral("Bad HTTP header line"));
+        }
+    }
+}
+
 TEST_F(HostileRepliesTest, AHeadTrickledByteByByteIsRead) {
     QByteArray crlf = "HTTP/1.1 200 OK\r\n";
     for (int i = 0; i < 100; ++i) crlf += "X-Filler-" + QByteArray::number(i) + ": " + QByteArray(30, 'v') + "\r\n";

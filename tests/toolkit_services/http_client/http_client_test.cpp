@@ -249,6 +249,7 @@ TEST_F(HttpClientTest, BrokenRepliesFailWithTheirKind) {
         {"/garbage", "garbage\r\n\r\n", HttpClientException::badResponse},
         {"/badcode", "HTTP/1.1 2x0 OK\r\n\r\n", HttpClientException::badResponse},
         {"/badheader", "HTTP/1.1 200 OK\r\nno colon here\r\n\r\n", HttpClientException::badResponse},
+        {"/spacedname", "HTTP/1.1 200 OK\r\nContent-Length : 2\r\n\r\nok", HttpClientException::badResponse},
         {"/badchunk", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", HttpClientException::badResponse},
         {"/badlength", "HTTP/1.1 200 OK\r\nContent-Length: -4\r\n\r\n", HttpClientException::badResponse},
         {"/empty", "", HttpClientException::connectionClosed},

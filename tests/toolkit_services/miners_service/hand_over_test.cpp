@@ -131,6 +131,45 @@ TEST_F(MinersServiceTest, AnOvertakenDiscoveryStoresNothingAndDoesNotRestartTheC
     EXPECT_EQ(seen, (std::vector<std::pair<QString, bool>>{{b, true}, {b, false}, {a, true}}));
 }
 
+// A rediscovery (the timer's) over the ranges of the running clean discovery
+// does not overtake it: the clean discovery stores its miners even when the
+// rediscovery is then aborted.
+TEST_F(MinersServiceTest, ARediscoveryStartedDuringACleanDiscoveryDoesNotOvertakeIt) {
+    devicesAt({a});
+    network->devices[a].probeDelay = 300ms;
+    service->setNetworkRanges({range(a)});
+    auto rediscovery = service->discoverMiners();
+    ASSERT_EQ(MinersTaskService::instance()->currentTask()->task->priority(), 0);
+    testing::internal::CaptureStdout();
+    test_support::runTask(service->reboot({}));  // aborts the rediscovery
+    const bool settled = test_support::spinUntil([&] {
+        return network->eventsOf(QStringLiteral("refresh")).size() >= 2 &&
+               !MinersTaskService::instance()->currentTask();
+    });
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(settled);
+    EXPECT_EQ(out, "Task aborted. Ignoring\n");
+    EXPECT_EQ(knownIps(), Keys{a});
+    EXPECT_EQ(updates->back(), Keys{a});
+}
+
+// A rediscovery over the ranges before a hand-over stores nothing.
+TEST_F(MinersServiceTest, ARediscoveryIsOvertakenByALaterHandOver) {
+    devicesAt({a});
+    handOver({range(QStringLiteral("10.0.0.1-3"))}, false);
+    network->devices[c] = FakeNetwork::Device{MinerTypeEnum::quorrel, true, false, 300ms};
+    auto rediscovery = service->discoverMiners();  // would find c
+    devicesAt({b});
+    service->setNetworkRanges({range(b)}, false);
+    ASSERT_TRUE(test_support::spinUntil([&] {
+        return network->created.size() >= 3 && !MinersTaskService::instance()->currentTask();
+    }));
+    test_support::spinFor(100ms);
+    EXPECT_EQ(knownIps(), Keys{b});
+    for (const auto& keys : *updates) EXPECT_EQ(std::count(keys.begin(), keys.end(), c), 0);
+    EXPECT_FALSE(service->isCyclePlanned());
+}
+
 TEST_F(MinersServiceTest, OperationsTakeTheKnownMinersOfTheirList) {
     devicesAt({a, b});
     handOver({range(QStringLiteral("10.0.0.1-2"))}, false);

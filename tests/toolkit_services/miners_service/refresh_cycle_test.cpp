@@ -20,23 +20,41 @@ std::string pattern(const FakeNetwork& network) {
 }
 
 TEST_F(MinersServiceTest, TicksRefreshAndRediscoverEveryRthTick) {
-    publish(0.4, 3);
-    devicesAt({a, b});
-    handOver({range(QStringLiteral("10.0.0.1-2"))});
-    const auto first = known(a);
-    ASSERT_TRUE(test_support::spinUntil([&] { return pattern(*network).size() >= 7; }, 20s));
-    // Ticks 1 and 2 refresh, tick 3 rediscovers; its end starts tick 1 again at once.
-    EXPECT_EQ(pattern(*network).substr(0, 7), "DRRDRRD");
-    // Refresh ticks follow each other after the refresh time.
-    std::vector<Clock::time_point> quick;
-    for (const auto& e : network->events) {
-        if (e.kind == QStringLiteral("refresh") && !e.force && e.ip == a) quick.push_back(e.at);
+    struct Case {
+        int64_t rediscoveryIterations;
+        std::string expected;
+    };
+    // Ticks 1 to r-1 refresh, tick r rediscovers; its end starts tick 1 again
+    // at once, and tick 1 always refreshes (with r = 1 too: no rescan loop).
+    for (const Case& c : {Case{3, "DRRDRRD"}, Case{1, "DRDRD"}}) {
+        SCOPED_TRACE(c.rediscoveryIterations);
+        MinersService::resetForTesting();
+        network = std::make_shared<FakeNetwork>();
+        discoverer = std::make_shared<FakeDiscoverer>(SettingsService::instance(), network);
+        MinersTaskService::initialize(discoverer, SettingsService::instance());
+        auto log = updates;
+        service = MinersService::initialize([log](const MinersMap&) { log->push_back({}); });
+        publish(0.4, c.rediscoveryIterations);
+        devicesAt({a, b});
+        handOver({range(QStringLiteral("10.0.0.1-2"))});
+        const auto first = known(a);
+        ASSERT_TRUE(test_support::spinUntil([&] { return pattern(*network).size() >= c.expected.size(); }, 20s));
+        EXPECT_EQ(pattern(*network).substr(0, c.expected.size()), c.expected);
+        // Quick refreshes, and rediscoveries, follow each other after the refresh time.
+        for (const char kind : {'R', 'D'}) {
+            std::vector<Clock::time_point> starts;
+            for (const auto& e : network->events) {
+                if (e.ip != a) continue;
+                if (kind == 'R' && e.kind == QStringLiteral("refresh") && !e.force) starts.push_back(e.at);
+                if (kind == 'D' && e.kind == QStringLiteral("probe")) starts.push_back(e.at);
+            }
+            ASSERT_GE(starts.size(), 2u);
+            EXPECT_GE(starts[1] - starts[0], 360ms) << kind;
+        }
+        // A rediscovery keeps the known miner that answered as the same family.
+        EXPECT_EQ(known(a), first);
+        EXPECT_EQ(first->disposeCount, 0);
     }
-    ASSERT_GE(quick.size(), 2u);
-    EXPECT_GE(quick[1] - quick[0], 360ms);
-    // A rediscovery keeps the known miner that answered as the same family.
-    EXPECT_EQ(known(a), first);
-    EXPECT_EQ(first->disposeCount, 0);
 }
 
 TEST_F(MinersServiceTest, DropsAMinerAfterMoreFailedRefreshesThanRediscoveryIterations) {
@@ -63,21 +81,22 @@ TEST_F(MinersServiceTest, DropsAMinerAfterMoreFailedRefreshesThanRediscoveryIter
 // A rediscovery tick drops first: the dropped miner is not among the known
 // miners of the discovery and cannot come back as a disposed object.
 TEST_F(MinersServiceTest, ARediscoveryTickDropsBeforeItDiscovers) {
-    publish(0.3, 1);  // every tick rediscovers; dropped after one failed refresh
+    publish(0.3, 1);  // every second tick rediscovers; dropped after two failed refreshes
     devicesAt({a, b});
     handOver({range(QStringLiteral("10.0.0.1-2"))}, false);
     const auto silent = known(b);
     network->devices[b].answers = false;
-    silent->failedUpdates = 2;
+    silent->failedUpdates = 1;
     network->probedWith.clear();
-    publish(0.3, 1);  // starts the cycle
-    ASSERT_TRUE(test_support::spinUntil([&] { return network->probedWith.size() >= 2 && updates->size() >= 4; }, 20s));
+    publish(0.3, 1);  // starts the cycle: tick 1 refreshes (b fails again), tick 2 drops b and rediscovers
+    ASSERT_TRUE(test_support::spinUntil([&] { return network->probedWith.size() >= 2 && updates->size() >= 6; }, 20s));
     for (const auto& [ip, existing] : network->probedWith) {
         if (ip == b) EXPECT_EQ(existing, nullptr);
     }
     EXPECT_EQ(known(b), nullptr);
     EXPECT_EQ(silent->disposeCount, 1);
-    for (std::size_t i = 2; i < updates->size(); ++i) EXPECT_EQ((*updates)[i], Keys{a});
+    EXPECT_EQ((*updates)[3], (Keys{a, b}));
+    for (std::size_t i = 4; i < updates->size(); ++i) EXPECT_EQ((*updates)[i], Keys{a});
 }
 
 TEST_F(MinersServiceTest, ARefreshTimeOfZeroStopsTheCycleUntilSettingsChange) {

@@ -2,6 +2,7 @@
 
 #include "tests/support/nested_json.h"
 #include "toolkit_services/services/notification_service/notification_service.h"
+#include "toolkit_services/util/bounded_json_parser.h"
 #include "tools/device_simulator/quorrel_family.h"
 
 namespace quorrel_test {
@@ -250,6 +251,35 @@ TEST_F(QuorrelDriverTest, DeeplyNestedAnswersAreFailedReadsAndPlainErrors) {
     device->setFaults({refused});
     const QString message = errorText(failureOf(miner->reboot()));
     EXPECT_TRUE(message.startsWith(QStringLiteral("[500]: [[[["))) << message.left(40).toStdString();
+}
+
+TEST_F(QuorrelDriverTest, DenseAnswersPastTheValueBudgetAreFailedReads) {
+    auto device = addDevice();
+    auto miner = minerFor(device->ip());
+    run(miner->unlock(UnlockMethod::passwordMethod("brisk")));
+    ASSERT_TRUE(miner->settings());
+    const auto answer = [&](const char* path, std::string body) {
+        auto rule = fault(FaultRule::malformed, "GET", path);
+        rule.body = QByteArray::fromStdString(body);
+        return rule;
+    };
+    // One value past the budget, in 770 KiB: [{},{},...]
+    std::string dense = "[{}";
+    for (std::size_t i = 1; i < BoundedJsonParser::maxValues; ++i) dense += ",{}";
+    dense += "]";
+
+    device->setFaults({answer("/api/v1/layout", dense)});
+    run(miner->updateStatisticsInfo(true));
+    ASSERT_TRUE(miner->settings());
+    EXPECT_TRUE((*miner->settings())["layout"].is_null());
+
+    std::string summary = device_simulator::QuorrelFamily::defaultConfig()["records"]["summary"].dump();
+    summary.insert(summary.size() - 1, R"(,"extra":)" + dense);
+    device->setFaults({answer("/api/v1/summary", summary)});
+    const auto heldModel = miner->model();
+    run(miner->updateStatisticsInfo());
+    EXPECT_EQ(miner->failedUpdates, 1);
+    EXPECT_EQ(miner->model(), heldModel);
 }
 
 namespace {

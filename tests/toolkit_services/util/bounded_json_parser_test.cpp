@@ -6,6 +6,7 @@
 
 #include "tests/support/nested_json.h"
 #include "toolkit_services/exceptions/json_depth_exception.h"
+#include "toolkit_services/exceptions/json_size_exception.h"
 #include "toolkit_services/util/bounded_json_parser.h"
 
 namespace {
@@ -20,6 +21,13 @@ std::string manyMembers(int count, int repeatEvery = 0) {
         text += "\"k" + std::to_string(key) + "\":" + std::to_string(i);
     }
     return text + "}";
+}
+
+// A list of `count` copies of `item`.
+std::string listOf(const std::string& item, std::size_t count) {
+    std::string text = "[";
+    for (std::size_t i = 0; i < count; ++i) text += (i > 0 ? "," : "") + item;
+    return text + "]";
 }
 
 }  // namespace
@@ -63,6 +71,26 @@ TEST(BoundedJsonParser, NestingPastTheLimitIsRefused) {
                                     std::string(test_support::hostileDepth, '[')}) {
         SCOPED_TRACE(text.size());
         EXPECT_THROW(BoundedJsonParser::parse(text), JsonDepthException);
+    }
+}
+
+TEST(BoundedJsonParser, MoreValuesThanTheBudgetAreRefused) {
+    // Texts of exactly `values` values, each kind of value counted.
+    struct Case {
+        const char* name;
+        std::string (*text)(std::size_t values);
+    };
+    const Case cases[] = {
+        {"numbers in a list", [](std::size_t values) { return listOf("0", values - 1); }},
+        {"empty objects in a list", [](std::size_t values) { return listOf("{}", values - 1); }},
+        {"members of an object", [](std::size_t values) { return manyMembers(static_cast<int>(values - 1)); }},
+        {"values of a repeated key", [](std::size_t values) { return manyMembers(static_cast<int>(values - 1), 3); }},
+    };
+    const std::size_t limit = BoundedJsonParser::maxValues;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_NO_THROW(BoundedJsonParser::parse(c.text(limit)));
+        EXPECT_THROW(BoundedJsonParser::parse(c.text(limit + 1)), JsonSizeException);
     }
 }
 

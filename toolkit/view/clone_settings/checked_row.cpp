@@ -12,6 +12,8 @@ CheckedRow::CheckedRow(const QString& text, int depth, QWidget* parent) : QWidge
     layout->setSpacing(8);
     _box = new QCheckBox(this);
     _label = new QLabel(text, this);
+    // Keys and values come from the device: never read as markup.
+    _label->setTextFormat(Qt::PlainText);
     QFont font = _label->font();
     font.setPixelSize(16);
     _label->setFont(font);

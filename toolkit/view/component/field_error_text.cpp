@@ -6,6 +6,7 @@
 
 FieldErrorText::FieldErrorText(FieldErrorCubit& holder, QWidget* parent) : QLabel(parent) {
     setFont(AppTheme::bodySmall());
+    setTextFormat(Qt::PlainText);
     setWordWrap(true);
     setTextInteractionFlags(Qt::NoTextInteraction);
     QPalette p = palette();

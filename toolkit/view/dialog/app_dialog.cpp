@@ -19,12 +19,13 @@ AppDialog::AppDialog(const QString& title, OutsideTap outsideTap, QWidget* paren
     QPalette p = palette();
     p.setColor(QPalette::Window, Qt::white);
     setPalette(p);
-    setMinimumWidth(320);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 24, 24, 16);
     layout->setSpacing(16);
     layout->setSizeConstraint(QLayout::SetMinAndMaxSize);
+    // The constraint overrides setMinimumWidth(): the strut keeps the width.
+    layout->addStrut(320 - 2 * 24);
 
     _title = new QLabel(title, this);
     _title->setObjectName(QStringLiteral("dialogTitle"));

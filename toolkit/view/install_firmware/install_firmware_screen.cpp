@@ -83,6 +83,7 @@ InstallFirmwareScreen::InstallFirmwareScreen(std::vector<std::shared_ptr<Miner>>
     _folderLabel = new QLabel(left);
     _folderLabel->setObjectName(QStringLiteral("installFolderPath"));
     _folderLabel->setFont(AppTheme::titleMedium());
+    _folderLabel->setTextFormat(Qt::PlainText);
     _folderLabel->setWordWrap(true);
     _folderLabel->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form->addWidget(_folderLabel);

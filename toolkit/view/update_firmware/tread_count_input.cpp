@@ -63,6 +63,8 @@ TreadCountInput::TreadCountInput(TaskTreadCountCubit& count, QWidget* parent) : 
         showCount(0);
     });
     connect(_limited, &QRadioButton::clicked, this, [this] {
+        // A click on the option already chosen keeps the count.
+        if (_count.state() != 0) return;
         _count.setAndSelect();
         showCount(_count.state());
     });

@@ -65,6 +65,7 @@ UpdateFirmwareScreen::UpdateFirmwareScreen(std::vector<std::shared_ptr<Miner>> m
     _fileName = new QLabel(box);
     _fileName->setObjectName(QStringLiteral("updateFileName"));
     _fileName->setAlignment(Qt::AlignCenter);
+    _fileName->setTextFormat(Qt::PlainText);
     _fileName->setFont(AppTheme::titleMedium());
     boxColumn->addWidget(_fileName);
     column->addWidget(box);

@@ -27,6 +27,8 @@ int hexDigit(char c) {
     return -1;
 }
 
+bool isWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
 const QByteArray* findHeader(const HttpReplyReader::Headers& headers, const char* name) {
     for (const auto& [key, value] : headers) {
         if (key.compare(QByteArray(name), Qt::CaseInsensitive) == 0) return &value;
@@ -113,8 +115,11 @@ HttpReplyReader::Head HttpReplyReader::parseHead(QByteArrayView head) {
             continue;
         }
         const qsizetype colon = line.indexOf(':');
-        if (colon <= 0) malformed("Bad HTTP header line");
-        out.headers.emplace_back(line.first(colon).trimmed().toByteArray(), line.sliced(colon + 1).trimmed().toByteArray());
+        if (colon < 0) malformed("Bad HTTP header line");
+        // No empty name, and no white space in it or before the colon.
+        const QByteArrayView name = line.first(colon);
+        if (name.isEmpty() || std::any_of(name.begin(), name.end(), isWhiteSpace)) malformed("Bad HTTP header line");
+        out.headers.emplace_back(name.toByteArray(), line.sliced(colon + 1).trimmed().toByteArray());
     }
     if (first) malformed("Not an HTTP reply");
     return out;

@@ -32,6 +32,6 @@ struct HttpResponse {
 
     QString text() const { return QString::fromUtf8(body); }
     // Parses the body as JSON (BoundedJsonParser); throws
-    // nlohmann::json::parse_error or JsonDepthException.
+    // nlohmann::json::parse_error, JsonDepthException or JsonSizeException.
     nlohmann::ordered_json json() const;
 };

@@ -118,7 +118,9 @@ tsl::ordered_map<QString, NetworkRange> MinersService::selectedAddresses() const
 
 QCoro::Task<void> MinersService::discoverMiners(bool cleanCache, bool runAutoUpdate) {
     auto self = shared_from_this();
-    const std::uint64_t generation = ++_discoveryGeneration;
+    // Only a clean discovery (a hand-over, the re-scan) overtakes the ones
+    // running: a rediscovery goes over the same ranges as they do.
+    const std::uint64_t generation = cleanCache ? ++_discoveryGeneration : _discoveryGeneration;
     // Built before anything is forgotten: a range that fails to expand loses nothing.
     auto addresses = selectedAddresses();
     if (cleanCache) {
@@ -307,7 +309,9 @@ QCoro::Task<void> MinersService::tick(std::shared_ptr<MinersService> self, int c
     }
     const std::int64_t iterations = settings.rediscoveryIterations;
     const auto started = Clock::now();
-    const bool rediscover = iterations > 0 && count % iterations == 0;
+    // Tick 1 (the start of the cycle, also after a rediscovery) always
+    // refreshes: with one iteration, rediscoveries would follow each other at once.
+    const bool rediscover = iterations > 0 && count > 1 && count % iterations == 0;
     int next = rediscover ? 1 : count;
     next = iterations > 0 ? next + 1 : 1;
 

@@ -35,16 +35,16 @@ struct AppSettings;
 // skipping what would follow the task. Other errors reach the caller.
 //
 // Refresh cycle: a tick refreshes all known miners quietly, or rediscovers
-// the selected ranges every rediscoveryIterations-th tick; before that it
+// the selected ranges every rediscoveryIterations-th tick (never tick 1, so
+// the count starts again with a refresh after a rediscovery); before that it
 // drops (and disposes) the miners whose failedUpdates exceed
 // rediscoveryIterations. The next tick follows statisticsRefreshTime after
 // the start of the previous one, at once when that one took longer; a time
 // whose millisecond duration is 0 stops the cycle. Starting the cycle runs
 // tick 1 at once. Every tick, "at once" too, runs from the event loop.
 //
-// A discovery overtaken by a newer one (a new hand-over of ranges, the
-// re-scan, the timer) stores nothing, calls no callback and does not restart
-// the cycle.
+// A discovery overtaken by a newer clean one (a new hand-over of ranges, the
+// re-scan) stores nothing, calls no callback and does not restart the cycle.
 class MinersService : public std::enable_shared_from_this<MinersService> {
 public:
     using MinersUpdated = std::function<void(const MinersMap&)>;
@@ -143,7 +143,7 @@ private:
     std::unique_ptr<QTimer, LaterDeleter> _pendingStart;
     std::vector<NetworkRange> _networkRanges;
     RangesSelection _rangesSelection;
-    // Counts discoveries; one that is not the latest when it ends is overtaken.
+    // Counts clean discoveries; a discovery that started before the latest one is overtaken.
     std::uint64_t _discoveryGeneration = 0;
     bool _disposed = false;
     bool _listening = false;
