@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 
 #include <stdexcept>
 
@@ -59,9 +60,13 @@ void ServiceStack::run(QCoro::Task<void> task, std::chrono::seconds timeout) {
 
 bool ServiceStack::spinUntil(const std::function<bool()>& predicate, std::chrono::seconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
+    // processEvents with a time limit never blocks (it spins the loop and
+    // burns the main thread); this one blocks, and the timer wakes it.
+    QTimer wake;
+    wake.start(20);
     while (!predicate()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -20,6 +22,17 @@ sockaddr_in addressOf(std::uint32_t address) {
     return out;
 }
 
+// The simulator of an earlier step ends its shard processes after itself:
+// their listeners may hold an address for a moment longer.
+bool bindSoon(int listener, const sockaddr_in& address) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    for (;;) {
+        if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
+        if (errno != EADDRINUSE || std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
 }  // namespace
 
 LoopbackListeners::LoopbackListeners(std::uint32_t first, int count, Kind kind) {
@@ -28,8 +41,7 @@ LoopbackListeners::LoopbackListeners(std::uint32_t first, int count, Kind kind) 
         const int listener = socket(AF_INET, SOCK_STREAM, 0);
         const int on = 1;
         setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-        if (bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
-            listen(listener, kind == Kind::blackHole ? 0 : 64) != 0) {
+        if (!bindSoon(listener, address) || listen(listener, kind == Kind::blackHole ? 0 : 64) != 0) {
             const std::string reason = std::strerror(errno);
             close(listener);
             throw std::runtime_error("cannot listen on a loopback address: " + reason);

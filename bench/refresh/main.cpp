@@ -6,6 +6,8 @@
 //   - RSS after 100 refresh cycles against after the first
 // Usage: bench_refresh [cycles=100] [max-minutes=20] [family]
 // (with a family, 10,000 miners of that family only)
+// With BENCH_REFRESH_KEEP_MINERS set it exits right after the RSS figure,
+// miners alive: `heaptrack` then lists their memory as leaked.
 // Every address is in 127.255.0.0/16, which the test simulators never take.
 
 #include <QCoreApplication>
@@ -123,6 +125,11 @@ int main(int argc, char** argv) {
         std::printf("rss per known miner: %.2f KiB (%lld KiB without miners, %lld KiB with)\n",
                     static_cast<double>(rssFirst - rssEmpty) / known, static_cast<long long>(rssEmpty),
                     static_cast<long long>(rssFirst));
+        if (std::getenv("BENCH_REFRESH_KEEP_MINERS")) {
+            // For heap profilers: what is still allocated at exit is the known miners' memory.
+            std::fflush(stdout);
+            std::_Exit(0);
+        }
 
         const auto deadline = Clock::now() + std::chrono::minutes(maxMinutes);
         int done = 1;

@@ -203,5 +203,30 @@ TEST_F(DiscoveryTest, ProbeUsesTheDetectionTimeoutsOfRangeThenApplication) {
     EXPECT_EQ(defaults->receiveTimeout, 15000ms);
 }
 
+TEST_F(DiscoveryTest, ProbeTakesOnlyDottedQuadAddressesWithAnOptionalPort) {
+    const struct {
+        const char* ip;
+        std::optional<std::uint32_t> address;
+        quint16 port;
+    } cases[] = {
+        {"10.0.0.5", 0x0A000005u, 80},      {"255.255.255.255", 0xFFFFFFFFu, 80},
+        {"0.0.0.0", 0u, 80},                {"192.168.100.20:4028", 0xC0A86414u, 4028},
+        {"10.0.0", std::nullopt, 0},        {"10.0.0.256", std::nullopt, 0},
+        {"10.0.0.05", std::nullopt, 0},     {"10.0.0.5x", std::nullopt, 0},
+        {"10.0.0.5.1", std::nullopt, 0},    {"10..0.5", std::nullopt, 0},
+        {" 10.0.0.5", std::nullopt, 0},     {"10.0.0.5:0", std::nullopt, 0},
+        {"10.0.0.5:65536", std::nullopt, 0}, {"", std::nullopt, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ip);
+        const QString ip = QString::fromLatin1(c.ip);
+        const auto request = MinerProbe::requestFor(ip, rangeFor(QStringLiteral("10.0.0.5")), settings());
+        ASSERT_EQ(request.has_value(), c.address.has_value());
+        if (!request) continue;
+        EXPECT_EQ(request->address, *c.address);
+        EXPECT_EQ(request->port, c.port);
+    }
+}
+
 }  // namespace
 }  // namespace discovery_test

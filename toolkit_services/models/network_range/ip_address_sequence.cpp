@@ -30,9 +30,16 @@ std::optional<QString> IpAddressSequence::next() {
 }
 
 QString IpAddressSequence::addressText(int64_t code) {
-    return QStringLiteral("%1.%2.%3.%4")
-        .arg((code >> 24) & 0xFF)
-        .arg((code >> 16) & 0xFF)
-        .arg((code >> 8) & 0xFF)
-        .arg(code & 0xFF);
+    // Written by hand: a scan makes one per address, and QString::arg costs
+    // several allocations each.
+    char16_t text[15];
+    int length = 0;
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        const auto octet = static_cast<unsigned>((code >> shift) & 0xFF);
+        if (octet >= 100) text[length++] = static_cast<char16_t>(u'0' + octet / 100);
+        if (octet >= 10) text[length++] = static_cast<char16_t>(u'0' + octet / 10 % 10);
+        text[length++] = static_cast<char16_t>(u'0' + octet % 10);
+        if (shift > 0) text[length++] = u'.';
+    }
+    return QString(reinterpret_cast<const QChar*>(text), length);
 }

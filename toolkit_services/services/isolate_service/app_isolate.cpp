@@ -42,6 +42,8 @@ struct AppIsolate::Channel : std::enable_shared_from_this<Channel> {
     std::weak_ptr<MainState> main;
     std::deque<IsolateMessage> queue;
     bool drainPosted = false;
+    // The batch buffer, kept between batches (main thread).
+    std::vector<IsolateMessage> spare;
 
     void post(IsolateMessage message) {
         QMutexLocker lock(&mutex);
@@ -61,7 +63,8 @@ private:
 
     // Main thread.
     void drain() {
-        std::vector<IsolateMessage> batch;
+        std::vector<IsolateMessage> batch = std::move(spare);
+        batch.clear();
         {
             QMutexLocker lock(&mutex);
             const std::size_t count = std::min(queue.size(), kBatch);
@@ -79,6 +82,8 @@ private:
         auto state = main.lock();
         if (!state) return;
         for (const auto& message : batch) state->results.add(message);
+        batch.clear();
+        if (batch.capacity() > spare.capacity()) spare = std::move(batch);
     }
 };
 

@@ -55,7 +55,7 @@ void IsolateService::dispose() {
 
     std::vector<Completer<std::any>> pending;
     for (auto& map : pool->_completers) {
-        for (const auto& entry : map) pending.push_back(entry->result);
+        for (const auto& entry : map) pending.push_back(entry.result);
     }
     pool->_completers.clear();
     pool->_callbackPorts.clear();
@@ -70,7 +70,8 @@ void IsolateService::dispose() {
     }
 }
 
-IsolateService::IsolateService() : _timeoutTimer(std::make_unique<QTimer>()) {
+IsolateService::IsolateService()
+    : _random(QRandomGenerator::securelySeeded()), _timeoutTimer(std::make_unique<QTimer>()) {
     _timeoutTimer->setSingleShot(true);
     QObject::connect(_timeoutTimer.get(), &QTimer::timeout, _timeoutTimer.get(), [this]() { onTimeouts(); });
 }
@@ -117,16 +118,23 @@ int IsolateService::pendingCount() const {
     return count;
 }
 
-QString IsolateService::drawTaskId(int worker) const {
+QString IsolateService::drawTaskId(int worker) {
     const auto& pending = _completers[static_cast<std::size_t>(worker)];
-    auto* random = QRandomGenerator::global();
     const QString prefix = QString::number(worker) + u'-';
+    // Several characters per 64-bit draw: a scan draws one identifier per address.
+    constexpr int perDraw = 8;  // 33^8 is far below 2^64: no visible bias
     QString id;
     do {
         id = prefix;
         id.resize(prefix.size() + idLength);
         QChar* out = id.data() + prefix.size();
-        for (int i = 0; i < idLength; ++i) out[i] = QChar(static_cast<char16_t>(idFirstCode + random->bounded(idCodeCount)));
+        for (int i = 0; i < idLength; i += perDraw) {
+            quint64 bits = _random.generate64();
+            for (int j = i; j < std::min(i + perDraw, idLength); ++j) {
+                out[j] = QChar(static_cast<char16_t>(idFirstCode + bits % idCodeCount));
+                bits /= idCodeCount;
+            }
+        }
     } while (pending.contains(id));
     return id;
 }
@@ -138,9 +146,10 @@ Completer<std::any> IsolateService::submit(AppIsolate::WorkItem item,
     const QString id = drawTaskId(worker);
     _lastTaskId = id;
 
-    auto pending = std::make_shared<Pending>();
-    Completer<std::any> result = pending->result;
-    _completers[w].insert(id, pending);
+    Pending pending;
+    Completer<std::any> result = pending.result;
+    auto& completers = _completers[w];
+    const auto entry = completers.emplace(id, std::move(pending));
     if (callbackPort) _callbackPorts[w].insert(id, *callbackPort);
     // By the real worker count: a settings listener may run before our rebuild.
     _nextIndex = (worker + 1) % workerCount();
@@ -151,23 +160,23 @@ Completer<std::any> IsolateService::submit(AppIsolate::WorkItem item,
         const std::exception_ptr error = std::current_exception();
         logger().w(QStringLiteral("Task is not properly configured: ") + id +
                    QStringLiteral(". Error: ") + errorText(error));
-        _completers[w].remove(id);
+        completers.erase(entry);
         _callbackPorts[w].remove(id);
         result.completeError(
             std::make_exception_ptr(AppException("Task is not properly configured", error)));
         return result;
     }
-    armTimeout(worker, id);
+    // addTask changes no map: the entry is still valid.
+    entry->deadline = armTimeout(worker, id);
     return result;
 }
 
-void IsolateService::armTimeout(int worker, const QString& id) {
-    const auto& pending = _completers[static_cast<std::size_t>(worker)].value(id);
-    if (!pending) return;
+IsolateService::Deadlines::iterator IsolateService::armTimeout(int worker, const QString& id) {
     const auto due = std::chrono::steady_clock::now() + _taskTimeout;
     const bool earliest = _deadlines.empty() || due < _deadlines.begin()->first;
-    pending->deadline = _deadlines.emplace(due, std::make_pair(worker, id));
+    const auto deadline = _deadlines.emplace(due, std::make_pair(worker, id));
     if (earliest) scheduleTimeoutTimer();
+    return deadline;
 }
 
 void IsolateService::disarmTimeout(Pending& pending) {
@@ -189,7 +198,7 @@ void IsolateService::scheduleTimeoutTimer() {
 
 void IsolateService::onTimeouts() {
     const auto now = std::chrono::steady_clock::now();
-    std::vector<std::shared_ptr<Pending>> expired;
+    std::vector<Completer<std::any>> expired;
     while (!_deadlines.empty() && _deadlines.begin()->first <= now) {
         const auto [worker, id] = _deadlines.begin()->second;
         _deadlines.erase(_deadlines.begin());
@@ -197,40 +206,48 @@ void IsolateService::onTimeouts() {
         if (w >= _completers.size()) continue;
         auto it = _completers[w].find(id);
         if (it == _completers[w].end()) continue;
-        std::shared_ptr<Pending> pending = it.value();
-        pending->deadline.reset();
+        Completer<std::any> result = it.value().result;
         _completers[w].erase(it);
-        _callbackPorts[w].remove(id);
-        if (pending->result.isCompleted()) continue;
+        if (!_callbackPorts[w].isEmpty()) _callbackPorts[w].remove(id);
+        if (result.isCompleted()) continue;
         logger().w(QStringLiteral("Task timeout reached. Task id: ") + id);
         // Its I/O is aborted on the worker; a late result is dropped.
         _isolates[w]->cancelTask(id);
-        expired.push_back(std::move(pending));
+        expired.push_back(std::move(result));
     }
     scheduleTimeoutTimer();
     // The waiters resume here and may dispose this pool: touch nothing after.
-    for (const auto& pending : expired) {
-        pending->result.completeError(std::make_exception_ptr(AppException("Isolated task timeout reached")));
+    for (auto& result : expired) {
+        result.completeError(std::make_exception_ptr(AppException("Isolated task timeout reached")));
     }
 }
 
 void IsolateService::handleResult(const IsolateMessage& message) {
     const QString& address = message.address;
-    const qsizetype separator = address.indexOf(QStringLiteral("::"));
-    const QString key = separator < 0 ? address : address.left(separator);
-    bool parsed = false;
-    const qsizetype dash = address.indexOf(u'-');
-    const int worker = QStringView(address).left(dash < 0 ? address.size() : dash).toInt(&parsed);
-    std::shared_ptr<Pending> pending;
-    if (parsed && worker >= 0 && worker < workerCount()) {
-        pending = _completers[static_cast<std::size_t>(worker)].value(key);
+    // The identifier is the address up to its first "::" (a callback value's suffix).
+    qsizetype separator = -1;
+    for (qsizetype i = 0; i + 1 < address.size(); ++i) {
+        if (address[i] == u':' && address[i + 1] == u':') {
+            separator = i;
+            break;
+        }
     }
-    if (!pending) {
+    const QString key = separator < 0 ? address : address.left(separator);
+    // The worker index: the digits before the first "-".
+    int worker = 0;
+    qsizetype digits = 0;
+    for (; digits < address.size() && address[digits].isDigit() && digits < 6; ++digits) {
+        worker = worker * 10 + address[digits].digitValue();
+    }
+    const bool parsed = digits > 0 && digits < address.size() && address[digits] == u'-';
+    const auto w = static_cast<std::size_t>(worker);
+    auto* completers = parsed && worker >= 0 && worker < workerCount() ? &_completers[w] : nullptr;
+    const auto entry = completers ? completers->find(key) : QHash<QString, Pending>::iterator();
+    if (!completers || entry == completers->end()) {
         logger().w(QStringLiteral("Completer for task \"") + key + QStringLiteral("\" not found"));
         return;
     }
-    if (pending->result.isCompleted()) return;
-    const auto w = static_cast<std::size_t>(worker);
+    if (entry->result.isCompleted()) return;
 
     if (!message.isFailure() && separator >= 0) {
         // A callback value; the entries stay. The receiver may re-enter.
@@ -247,13 +264,14 @@ void IsolateService::handleResult(const IsolateMessage& message) {
         return;
     }
 
-    _completers[w].remove(key);
-    _callbackPorts[w].remove(key);
-    disarmTimeout(*pending);
+    Pending pending = std::move(entry.value());
+    completers->erase(entry);
+    if (!_callbackPorts[w].isEmpty()) _callbackPorts[w].remove(key);
+    disarmTimeout(pending);
     // The waiter resumes here and may dispose this pool: touch nothing after.
     if (message.isFailure()) {
-        pending->result.completeError(message.error);
+        pending.result.completeError(message.error);
     } else {
-        pending->result.complete(message.value);
+        pending.result.complete(message.value);
     }
 }

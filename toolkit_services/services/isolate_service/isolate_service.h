@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QString>
 
 #include <any>
@@ -68,8 +69,9 @@ public:
                       "the result type of an isolated function must be copyable");
         AppIsolate::WorkItem item;
         if (function) {
-            item = [function = std::move(function)](WorkerContext context) {
-                return invokeErased<R>(function, std::move(context));
+            // Called once, on the worker: the function moves into its coroutine.
+            item = [function = std::move(function)](WorkerContext context) mutable {
+                return invokeErased<R>(std::move(function), std::move(context));
             };
         }
         Completer<std::any> pending = submit(std::move(item), std::move(callbackPort));
@@ -113,8 +115,8 @@ private:
     void build(SettingsService& settingsService);
     void onSettings(const IsolateSettings& settings);
     Completer<std::any> submit(AppIsolate::WorkItem item, std::optional<CallbackPort> callbackPort);
-    QString drawTaskId(int worker) const;
-    void armTimeout(int worker, const QString& id);
+    QString drawTaskId(int worker);
+    Deadlines::iterator armTimeout(int worker, const QString& id);
     void disarmTimeout(Pending& pending);
     void onTimeouts();
     void scheduleTimeoutTimer();
@@ -122,9 +124,11 @@ private:
 
     std::vector<std::unique_ptr<AppIsolate>> _isolates;
     std::vector<StreamSubscription> _isolatesResultSubscriptions;
-    std::vector<QHash<QString, std::shared_ptr<Pending>>> _completers;
+    std::vector<QHash<QString, Pending>> _completers;
     std::vector<QHash<QString, CallbackPort>> _callbackPorts;
     StreamSubscription _settingsSubscription;
+    // Draws the task identifiers (the global generator locks on every draw).
+    QRandomGenerator _random;
     std::chrono::milliseconds _taskTimeout{0};
     // Every pending timeout, earliest first, on one timer (not a timer per piece of work).
     Deadlines _deadlines;

@@ -1,7 +1,5 @@
 #include "toolkit_services/services/miner_discoverer/miner_probe.h"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -32,6 +30,43 @@ bool holdsMethod(const std::optional<UnlockSettings>& settings, MinerTypeEnum ty
 
 bool skipsUnknown(const std::optional<UnlockSettings>& settings) {
     return settings && settings->skipUnknown.value_or(false);
+}
+
+// The admitted-verdict bits of the families that the settings hold a method for.
+unsigned familiesWithMethod(const std::optional<UnlockSettings>& settings) {
+    unsigned bits = 0;
+    if (!settings) return bits;
+    for (const auto& [type, method] : settings->minersUnlock) {
+        if (type != MinerTypeEnum::unknown && method.has_value()) bits |= bit(type);
+    }
+    return bits;
+}
+
+bool isAsciiDigit(QChar c) { return c >= u'0' && c <= u'9'; }
+
+// A dotted-quad IPv4 text read as inet_pton reads it (four decimal octets,
+// no leading zeros, nothing else), without converting the text first.
+std::optional<std::uint32_t> parseIpv4(QStringView text) {
+    std::uint32_t value = 0;
+    qsizetype i = 0;
+    for (int octet = 0; octet < 4; ++octet) {
+        if (octet > 0) {
+            if (i >= text.size() || text[i] != u'.') return std::nullopt;
+            ++i;
+        }
+        if (i >= text.size() || !isAsciiDigit(text[i])) return std::nullopt;
+        const qsizetype start = i;
+        unsigned number = 0;
+        while (i < text.size() && isAsciiDigit(text[i])) {
+            if (i > start && number == 0) return std::nullopt;  // a leading zero
+            number = number * 10 + static_cast<unsigned>(text[i].unicode() - u'0');
+            if (number > 255) return std::nullopt;
+            ++i;
+        }
+        value = value << 8 | number;
+    }
+    if (i != text.size()) return std::nullopt;
+    return value;
 }
 
 bool equalsIgnoringCase(const QByteArray& a, const char* b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
@@ -203,9 +238,9 @@ std::optional<MinerProbe::Request> MinerProbe::requestFor(const QString& ip, con
     Request request;
     const auto colon = ip.indexOf(QLatin1Char(':'));
     request.host = colon < 0 ? ip : ip.left(colon);
-    in_addr parsed{};
-    if (::inet_pton(AF_INET, request.host.toLatin1().constData(), &parsed) != 1) return std::nullopt;
-    request.address = ntohl(parsed.s_addr);
+    const auto address = parseIpv4(request.host);
+    if (!address) return std::nullopt;
+    request.address = *address;
     if (colon >= 0) {
         bool ok = false;
         const uint port = ip.mid(colon + 1).toUInt(&ok);
@@ -216,9 +251,10 @@ std::optional<MinerProbe::Request> MinerProbe::requestFor(const QString& ip, con
     request.connectTimeout = getDurationFromSettingsList(timeouts, &NetworkTimeoutSettings::detectConnection);
     request.sendTimeout = getDurationFromSettingsList(timeouts, &NetworkTimeoutSettings::send);
     request.receiveTimeout = getDurationFromSettingsList(timeouts, &NetworkTimeoutSettings::receive);
-    for (const auto type : {MinerTypeEnum::unknown, MinerTypeEnum::quorrel, MinerTypeEnum::stockAntminer,
-                            MinerTypeEnum::avalon, MinerTypeEnum::whatsMiner}) {
-        if (isAdmitted(type, settings.unlock, range.unlock())) request.admitted |= bit(type);
+    // isAdmitted for every verdict at once (this runs once per scanned address).
+    request.admitted = familiesWithMethod(settings.unlock) | familiesWithMethod(range.unlock());
+    if (isAdmitted(MinerTypeEnum::unknown, settings.unlock, range.unlock())) {
+        request.admitted |= bit(MinerTypeEnum::unknown);
     }
     return request;
 }
@@ -247,8 +283,10 @@ QCoro::Task<std::optional<MinerProbe::Reply>> MinerProbe::fetch(Request request,
                             "\r\nConnection: close\r\n\r\n";
     try {
         // Closed when it goes out of scope, whatever happens.
-        const auto connection = co_await ProbeSocket::connect(request.address, request.port, request.connectTimeout,
-                                                              std::move(cancel));
+        const auto connected = co_await ProbeSocket::connect(request.address, request.port, request.connectTimeout,
+                                                             std::move(cancel));
+        if (!connected.socket) co_return std::nullopt;
+        const auto& connection = connected.socket;
         co_await connection->send(head, request.sendTimeout);
         ReplyReader reader(*connection, Clock::now() + request.receiveTimeout);
         co_return co_await reader.read();

@@ -109,32 +109,38 @@ void ProbeSocket::throwIfCancelled() const {
     if (_cancel && _cancel->isCancelled()) fail(Failure::cancelled);
 }
 
-QCoro::Task<std::unique_ptr<ProbeSocket>> ProbeSocket::connect(std::uint32_t address, std::uint16_t port,
-                                                               std::chrono::milliseconds timeout,
-                                                               std::shared_ptr<CancelSignal> cancel) {
+QCoro::Task<ProbeSocket::Connected> ProbeSocket::connect(std::uint32_t address, std::uint16_t port,
+                                                        std::chrono::milliseconds timeout,
+                                                        std::shared_ptr<CancelSignal> cancel) {
+    // No throw here: most probes of a scan end refused or timed out, and an
+    // exception through the coroutines costs more than the connect itself.
     const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (descriptor < 0) fail(Failure::error);
+    if (descriptor < 0) co_return Connected{nullptr, Failure::error};
     std::unique_ptr<ProbeSocket> socket(new ProbeSocket(descriptor, std::move(cancel)));
-    socket->throwIfCancelled();
+    if (socket->_cancel && socket->_cancel->isCancelled()) co_return Connected{nullptr, Failure::cancelled};
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(port);
     peer.sin_addr.s_addr = htonl(address);
-    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) co_return socket;
-    if (errno == ECONNREFUSED) fail(Failure::refused);
-    if (errno != EINPROGRESS) fail(Failure::error);
+    if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&peer), sizeof peer) == 0) {
+        co_return Connected{std::move(socket), std::nullopt};
+    }
+    if (errno == ECONNREFUSED) co_return Connected{nullptr, Failure::refused};
+    if (errno != EINPROGRESS) co_return Connected{nullptr, Failure::error};
     const auto deadline = Clock::now() + timeout;
     for (;;) {
         const auto outcome = co_await Wait(*socket, Readiness::writable, deadline);
-        if (outcome == Wait::timeout) fail(Failure::timeout);
-        if (outcome == Wait::cancelled) fail(Failure::cancelled);
-        if (outcome == Wait::failed) fail(Failure::error);
+        if (outcome == Wait::timeout) co_return Connected{nullptr, Failure::timeout};
+        if (outcome == Wait::cancelled) co_return Connected{nullptr, Failure::cancelled};
+        if (outcome == Wait::failed) co_return Connected{nullptr, Failure::error};
         int error = 0;
         socklen_t length = sizeof error;
-        if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0) fail(Failure::error);
-        if (error == 0) co_return socket;
-        if (error == ECONNREFUSED) fail(Failure::refused);
-        if (error != EINPROGRESS && error != EALREADY) fail(Failure::error);
+        if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0) {
+            co_return Connected{nullptr, Failure::error};
+        }
+        if (error == 0) co_return Connected{std::move(socket), std::nullopt};
+        if (error == ECONNREFUSED) co_return Connected{nullptr, Failure::refused};
+        if (error != EINPROGRESS && error != EALREADY) co_return Connected{nullptr, Failure::error};
     }
 }
 

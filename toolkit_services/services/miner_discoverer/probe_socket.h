@@ -8,6 +8,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "toolkit_services/util/cancel_signal.h"
 
@@ -15,8 +16,8 @@
 // the thread's ProbeReactor, with its deadlines on the thread's
 // ProbeDeadlines. It carries none of a general socket's machinery (a scan
 // opens tens of thousands). Use it on one thread; the socket is closed with
-// the object. Operations throw ProbeSocket::Failure; a fired cancel signal
-// fails them. POSIX sockets and Linux epoll.
+// the object. connect() answers its failure; the other operations throw
+// ProbeSocket::Failure. A fired cancel signal fails them. POSIX sockets and Linux epoll.
 class ProbeSocket {
 public:
     using Clock = std::chrono::steady_clock;
@@ -29,10 +30,16 @@ public:
     ProbeSocket(const ProbeSocket&) = delete;
     ProbeSocket& operator=(const ProbeSocket&) = delete;
 
-    // Connects to an IPv4 address (host order) within the timeout.
-    static QCoro::Task<std::unique_ptr<ProbeSocket>> connect(std::uint32_t address, std::uint16_t port,
-                                                             std::chrono::milliseconds timeout,
-                                                             std::shared_ptr<CancelSignal> cancel);
+    // A connection, or why there is none.
+    struct Connected {
+        std::unique_ptr<ProbeSocket> socket;
+        std::optional<Failure::Kind> failure;
+    };
+
+    // Connects to an IPv4 address (host order) within the timeout. Never
+    // throws: a failure comes back in the answer.
+    static QCoro::Task<Connected> connect(std::uint32_t address, std::uint16_t port,
+                                         std::chrono::milliseconds timeout, std::shared_ptr<CancelSignal> cancel);
 
     // Sends all the bytes within the timeout.
     QCoro::Task<void> send(QByteArray data, std::chrono::milliseconds timeout);

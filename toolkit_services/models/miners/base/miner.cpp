@@ -1,29 +1,20 @@
 #include "toolkit_services/models/miners/base/miner.h"
 
 #include "toolkit_services/exceptions/app_exception.h"
-#include "toolkit_services/models/miners/base/miner_fields_description_mixin.h"
 #include "toolkit_services/util/ip_helper.h"
 
 Miner::Miner(QString ip, NetworkRange networkRange, MinerTypeEnum type)
     : _ip(std::move(ip)), _type(type), _networkRange(std::move(networkRange)) {
     _ipCode = IpHelper::intFromString(_ip);
-    // The getters read the virtual readings only when called, so building here is safe.
-    _fieldsDescriptions = MinerFieldsDescriptionMixin::applyFieldGetters(*this);
 }
 
 Miner::~Miner() = default;
 
-const MinerFieldDescription& Miner::description(MinerFieldEnum field) const {
-    const auto index = static_cast<size_t>(field);
-    if (index < _fieldsDescriptions.size() && _fieldsDescriptions[index].field() == field) {
-        return _fieldsDescriptions[index];
-    }
-    static const std::vector<MinerFieldDescription> emptyDescriptions = [] {
-        std::vector<MinerFieldDescription> all;
-        for (MinerFieldEnum f : allMinerFields()) all.push_back(MinerFieldDescription::empty(f));
-        return all;
-    }();
-    return emptyDescriptions.at(index);
+MinerFieldDescription Miner::description(MinerFieldEnum field) const {
+    const int index = static_cast<int>(field);
+    if (index < 0 || index >= kMinerFieldCount) return MinerFieldDescription::empty(field);
+    // The getters read the virtual readings only when called.
+    return MinerFieldDescription::bound(field, *this);
 }
 
 MinerFieldDescription Miner::operator[](MinerFieldEnum field) const { return description(field); }

@@ -28,7 +28,7 @@
 // One device at one address, holding the readings its driver last read and the operations
 // an operator can run on it. Abstract: each firmware family is a subclass. Always held by
 // std::shared_ptr; two miners are equal only when they are the same object. Not copyable
-// (the field table refers to the object).
+// (field descriptions refer to the object).
 //
 // Readings: every one absent in the base, `unlocked` false. Uptime is whole seconds.
 // Operations: the base versions are not coroutines; they throw at the call an AppException
@@ -56,10 +56,11 @@ public:
     // An unlock or login session has been attempted.
     bool unlockAttempted = false;
 
-    // The field's description from the table; `MinerFieldDescription::empty` for a missing one.
+    // The field's description from the table, bound to this miner (valid while it lives);
+    // `MinerFieldDescription::empty` for a missing one.
     MinerFieldDescription operator[](MinerFieldEnum field) const;
-    // The same without a copy; valid while the miner lives.
-    const MinerFieldDescription& description(MinerFieldEnum field) const;
+    // The same.
+    MinerFieldDescription description(MinerFieldEnum field) const;
 
     // Readings.
     virtual bool unlocked() const;
@@ -117,5 +118,4 @@ private:
     MinerTypeEnum _type;
     NetworkRange _networkRange;
     int64_t _ipCode = 0;
-    std::vector<MinerFieldDescription> _fieldsDescriptions;
 };

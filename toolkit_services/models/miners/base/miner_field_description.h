@@ -10,7 +10,9 @@
 class Miner;
 
 // One field of one miner: its display text and how it compares with the same field of another
-// miner. The getter and the comparison read the miner's readings when called.
+// miner. The getter and the comparison read the miner's readings when called. A description
+// bound to a miner (bound()) holds only the field and the miner: a copy costs nothing, and no
+// miner carries a table of functions.
 class MinerFieldDescription {
 public:
     using ValueGetter = std::function<std::optional<QString>()>;
@@ -21,10 +23,12 @@ public:
 
     // Text "no data", no comparison.
     static MinerFieldDescription empty(MinerFieldEnum field);
+    // The field's text and order from the field table, read from `miner` (which must outlive it).
+    static MinerFieldDescription bound(MinerFieldEnum field, const Miner& miner);
 
     MinerFieldEnum field() const { return _field; }
-    const ValueGetter& valueGetter() const { return _valueGetter; }
-    bool hasComparison() const { return static_cast<bool>(_comparison); }
+    ValueGetter valueGetter() const;
+    bool hasComparison() const;
 
     // The getter's text, or "no data".
     QString displayValue() const;
@@ -37,6 +41,7 @@ public:
 
 private:
     MinerFieldEnum _field;
+    const Miner* _miner = nullptr;  // set for a bound description
     ValueGetter _valueGetter;
     Comparison _comparison;
 };

@@ -299,14 +299,6 @@ int MinerFieldsDescriptionMixin::compareField(MinerFieldEnum field, const Miner&
 std::vector<MinerFieldDescription> MinerFieldsDescriptionMixin::applyFieldGetters(const Miner& miner) {
     std::vector<MinerFieldDescription> descriptions;
     descriptions.reserve(kMinerFieldCount);
-    const Miner* bound = &miner;
-    for (MinerFieldEnum field : allMinerFields()) {
-        MinerFieldDescription::ValueGetter getter = [bound, field] { return fieldText(field, *bound); };
-        MinerFieldDescription::Comparison comparison;
-        if (hasOwnOrder(field)) {
-            comparison = [bound, field](const Miner& other) { return compareField(field, *bound, other); };
-        }
-        descriptions.emplace_back(field, std::move(getter), std::move(comparison));
-    }
+    for (MinerFieldEnum field : allMinerFields()) descriptions.push_back(MinerFieldDescription::bound(field, miner));
     return descriptions;
 }

@@ -16,6 +16,7 @@ class Miner;
 class MinerFieldsDescriptionMixin {
 public:
     // The 26 descriptions in field order, each bound to `miner` (which must outlive them).
+    // Miner::description() gives one of them without building the list.
     static std::vector<MinerFieldDescription> applyFieldGetters(const Miner& miner);
 
     // The text the field shows for the miner; none when the miner lacks the data.

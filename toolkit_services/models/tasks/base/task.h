@@ -114,8 +114,8 @@ public:
 
     std::any getIterationParamAny(int index) override { return std::any(getIterationParam(index)); }
 
+    // Not a coroutine itself: one frame less per step of a composite task.
     QCoro::Task<void> processIterationAny(int index, std::any param) override {
-        auto self = typedSelf();
         std::optional<P> typed;
         std::exception_ptr error;
         try {
@@ -127,9 +127,9 @@ public:
             this->beginIteration();
             this->recordIterationError(index, error);
             this->endIteration();
-            co_return;
+            return this->doneIteration();
         }
-        co_await processIteration(index, std::move(*typed));
+        return processIteration(index, std::move(*typed));
     }
 
     // The parameter of one iteration; an exception ends start().

@@ -9,7 +9,6 @@
 #include "toolkit_services/services/logging_service/app_logger.h"
 #include "toolkit_services/services/settings_service/settings_service.h"
 #include "toolkit_services/util/completer.h"
-#include "toolkit_services/util/detach.h"
 
 namespace {
 
@@ -148,16 +147,23 @@ void TaskBase::beginIteration() {
 }
 
 void TaskBase::failIteration(int index, std::exception_ptr error) {
-    _failedIterations.insert_or_assign(index, std::move(error));
+    for (auto& entry : _failedIterations) {
+        if (entry.first == index) {
+            entry.second = std::move(error);
+            return;
+        }
+    }
+    _failedIterations.emplace_back(index, std::move(error));
 }
 
 std::exception_ptr TaskBase::takeIterationFailure(int index) {
-    if (_failedIterations.empty()) return nullptr;
-    const auto it = _failedIterations.find(index);
-    if (it == _failedIterations.end()) return nullptr;
-    std::exception_ptr error = std::move(it->second);
-    _failedIterations.erase(it);
-    return error;
+    for (auto it = _failedIterations.begin(); it != _failedIterations.end(); ++it) {
+        if (it->first != index) continue;
+        std::exception_ptr error = std::move(it->second);
+        _failedIterations.erase(it);
+        return error;
+    }
+    return nullptr;
 }
 
 void TaskBase::recordIterationError(int index, std::exception_ptr error) {
@@ -178,6 +184,8 @@ void TaskBase::endIteration() {
         }
     }
 }
+
+QCoro::Task<void> TaskBase::doneIteration() { co_return; }
 
 void TaskBase::completeWithoutIterations() {
     const auto now = Clock::now();
@@ -203,8 +211,10 @@ QCoro::Task<void> TaskBase::runIterations(std::function<QCoro::Task<void>(int)> 
         QCoro::Task<void> iteration = launch(index);
         --table->free;
         ++table->running;
-        // Runs on its own: it keeps the slot table alive and frees its slot at its end.
-        detach(occupySlot(std::move(iteration), table), QStringLiteral("Iteration of task ") + _name);
+        // Runs on its own: it keeps the slot table alive and frees its slot at
+        // its end. It never throws, so it needs no detach() guard (and a scan
+        // starts one per address).
+        [[maybe_unused]] auto running = occupySlot(std::move(iteration), table);
     }
     while (table->running > 0) {
         co_await table->nextRelease().future();

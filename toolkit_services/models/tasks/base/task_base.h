@@ -12,7 +12,6 @@
 #include <memory>
 #include <optional>
 #include <utility>
-#include <unordered_map>
 #include <vector>
 
 #include "toolkit_services/models/tasks/base/task_state.h"
@@ -151,6 +150,8 @@ protected:
     void endIteration();
     // The run of a task without iterations.
     void completeWithoutIterations();
+    // A task that has already ended, for steps that end without waiting.
+    static QCoro::Task<void> doneIteration();
 
     // Runs iterations 0..N-1 with at most parallelExecutionsLimit at a time
     // (all at once when the limit is below 1). launch(index) takes the
@@ -173,7 +174,9 @@ private:
     bool _announced = false;
     bool _startClaimed = false;
     tsl::ordered_map<int, std::exception_ptr> _iterationErrors;
-    std::unordered_map<int, std::exception_ptr> _failedIterations;
+    // Set by failIteration and taken when the step's iterate() returns, so it
+    // holds one or two entries at a time: a flat list costs no allocation.
+    std::vector<std::pair<int, std::exception_ptr>> _failedIterations;
     StreamSubject<double> _progress{0.0};
     std::shared_ptr<CancelSignal> _cancelToken = CancelSignal::create();
 };
