@@ -6,8 +6,11 @@
 //   silent  a /20 whose addresses never answer, with 1 s time-outs: black
 //           holes (the connect waits out the detection time-out) and
 //           listeners that accept and stay silent (the receive time-out)
-// Usage: bench_discovery [sweep|sweep-toolkit|found|found-<family>|silent|all]
-// Every address is in 127.255.0.0/16, which the test simulators never take.
+//   cap     a /12 where every address refuses: the largest discovery taken
+//           (not part of "all")
+// Usage: bench_discovery [sweep|sweep-toolkit|found|found-<family>|silent|cap|all]
+// Every address but those of "cap" is in 127.255.0.0/16, which the test
+// simulators never take.
 
 #include <QCoreApplication>
 
@@ -116,6 +119,22 @@ void silent(LoopbackListeners::Kind kind, const char* name) {
                 wall / bound);
 }
 
+// The largest discovery the miners service takes: 1,048,576 refused addresses.
+void cap() {
+    ServiceStack stack(AppSettings::defaults());
+    ResourceMeter::trimHeap();
+    ResourceMeter::resetPeak();
+    const auto rssBefore = ResourceMeter::rssKiB();
+    const auto cpuBefore = ResourceMeter::cpuTime();
+    const auto started = Clock::now();
+    const std::size_t found =
+        stack.discover({NetworkRange(QStringLiteral("127.240.0.0-255.255.255"), QString(), true)}, 900s);
+    std::printf("sweep /12 refused (the address cap), wall: %.2f s, cpu %.2f s (%zu found)\n",
+                seconds(Clock::now() - started), (ResourceMeter::cpuTime() - cpuBefore).count(), found);
+    std::printf("sweep /12 refused (the address cap), peak rss: %lld KiB (%lld KiB before)\n",
+                static_cast<long long>(ResourceMeter::peakRssKiB()), static_cast<long long>(rssBefore));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -128,6 +147,7 @@ int main(int argc, char** argv) {
         if (which == "found" || which == "all") found({"quorrel", "antminer", "avalon", "whatsminer", "cgminer"});
         // One family only: "found-quorrel" and so on.
         if (which.rfind("found-", 0) == 0) found({which.substr(6)});
+        if (which == "cap") cap();
         if (which == "silent" || which == "all") {
             silent(LoopbackListeners::Kind::blackHole, "black holes (detection time-out)");
             silent(LoopbackListeners::Kind::silent, "accepting, silent (receive time-out)");

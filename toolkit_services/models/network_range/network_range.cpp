@@ -43,18 +43,21 @@ QRegularExpression NetworkRange::rangeSplitter() {
 NetworkRange::NetworkRange(QString query, QString description, bool isSelected,
                            std::optional<NetworkTimeoutSettings> timeouts,
                            std::optional<UnlockSettings> unlock)
-    : _query(std::move(query)),
-      _description(std::move(description)),
-      _isSelected(isSelected),
-      _unlock(std::move(unlock)),
-      _timeouts(std::move(timeouts)) {
-    const Start start = readStart(_query);
+{
+    auto data = std::make_shared<Data>();
+    data->query = std::move(query);
+    data->description = std::move(description);
+    data->isSelected = isSelected;
+    data->unlock = std::move(unlock);
+    data->timeouts = std::move(timeouts);
+    const Start start = readStart(data->query);
     if (start.failure) raise(*start.failure);
-    _startIpCode = start.code;
-    _startPort = start.port;
+    data->startIpCode = start.code;
+    data->startPort = start.port;
     // The edges are a pure function of the query: computed once here, their
     // failure kept and raised on expansion, so copies never change afterwards.
-    _edges = readEdges(_query, start);
+    data->edges = readEdges(data->query, start);
+    _d = std::move(data);
 }
 
 NetworkRange::Start NetworkRange::readStart(const QString& query) {
@@ -128,24 +131,24 @@ void NetworkRange::raise(const Failure& failure) {
 }
 
 IpAddressSequence NetworkRange::ipAddresses() const {
-    if (_edges.failure) raise(*_edges.failure);
-    if (_startPort) {
-        return IpAddressSequence::ports(_startIpCode, *_startPort,
-                                        _edges.endPort.value_or(*_startPort));
+    if (_d->edges.failure) raise(*_d->edges.failure);
+    if (_d->startPort) {
+        return IpAddressSequence::ports(_d->startIpCode, *_d->startPort,
+                                        _d->edges.endPort.value_or(*_d->startPort));
     }
-    return IpAddressSequence::addresses(_edges.first, _edges.last);
+    return IpAddressSequence::addresses(_d->edges.first, _d->edges.last);
 }
 
 int64_t NetworkRange::length() const {
-    if (_edges.failure) raise(*_edges.failure);
-    return std::max<int64_t>(0, _edges.last - _edges.first + 1);
+    if (_d->edges.failure) raise(*_d->edges.failure);
+    return std::max<int64_t>(0, _d->edges.last - _d->edges.first + 1);
 }
 
 int NetworkRange::compareTo(const NetworkRange& other) const noexcept {
-    if (_startIpCode != other._startIpCode) return _startIpCode < other._startIpCode ? -1 : 1;
+    if (_d->startIpCode != other._d->startIpCode) return _d->startIpCode < other._d->startIpCode ? -1 : 1;
     const auto sortLength = [](const NetworkRange& range) -> int64_t {
-        if (range._edges.failure) return 0;
-        return std::max<int64_t>(0, range._edges.last - range._edges.first + 1);
+        if (range._d->edges.failure) return 0;
+        return std::max<int64_t>(0, range._d->edges.last - range._d->edges.first + 1);
     };
     const int64_t mine = sortLength(*this);
     const int64_t theirs = sortLength(other);
@@ -171,11 +174,11 @@ std::vector<NetworkRange> NetworkRange::parseFromString(const QString& text) {
 
 nlohmann::ordered_json NetworkRange::toJson() const {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    json["query"] = _query.toStdString();
-    json["description"] = _description.toStdString();
-    json["isSelected"] = _isSelected;
-    json["unlock"] = _unlock ? _unlock->toJson() : nlohmann::ordered_json(nullptr);
-    json["timeouts"] = _timeouts ? _timeouts->toJson() : nlohmann::ordered_json(nullptr);
+    json["query"] = _d->query.toStdString();
+    json["description"] = _d->description.toStdString();
+    json["isSelected"] = _d->isSelected;
+    json["unlock"] = _d->unlock ? _d->unlock->toJson() : nlohmann::ordered_json(nullptr);
+    json["timeouts"] = _d->timeouts ? _d->timeouts->toJson() : nlohmann::ordered_json(nullptr);
     return json;
 }
 

@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -17,6 +18,7 @@
 // the last one to four pieces of A), "A:P-Q"; "~" is the same as "-".
 // The start is validated at construction; the end is checked when the range is
 // expanded (ipAddresses, length). Immutable and copyable, safe to read from any thread.
+// Copies share one block: a discovery keeps a range per address.
 class NetworkRange {
 public:
     // The pattern of the two range separators, "-" and "~" (a new object per call).
@@ -28,17 +30,21 @@ public:
                           std::optional<NetworkTimeoutSettings> timeouts = std::nullopt,
                           std::optional<UnlockSettings> unlock = std::nullopt);
 
-    const QString& query() const { return _query; }
-    const QString& description() const { return _description; }
-    bool isSelected() const { return _isSelected; }
-    const std::optional<UnlockSettings>& unlock() const { return _unlock; }
-    const std::optional<NetworkTimeoutSettings>& timeouts() const { return _timeouts; }
+    // A moved-from range still reads as the range it was.
+    NetworkRange(const NetworkRange&) = default;
+    NetworkRange& operator=(const NetworkRange&) = default;
+
+    const QString& query() const { return _d->query; }
+    const QString& description() const { return _d->description; }
+    bool isSelected() const { return _d->isSelected; }
+    const std::optional<UnlockSettings>& unlock() const { return _d->unlock; }
+    const std::optional<NetworkTimeoutSettings>& timeouts() const { return _d->timeouts; }
     // Code of the first address.
-    int64_t startIpCode() const { return _startIpCode; }
+    int64_t startIpCode() const { return _d->startIpCode; }
     // The first port when the range names ports.
-    std::optional<int> startPort() const { return _startPort; }
+    std::optional<int> startPort() const { return _d->startPort; }
     // The last port of a valid port range.
-    std::optional<int> endPort() const { return _edges.endPort; }
+    std::optional<int> endPort() const { return _d->edges.endPort; }
 
     // The addresses ("A" texts, or "A:P" for a port range; addresses are rebuilt
     // from their codes, so 010.0.0.1 gives 10.0.0.1), generated lazily.
@@ -67,7 +73,7 @@ public:
     static NetworkRange fromJson(const nlohmann::ordered_json& json);
 
     // The query.
-    QString toString() const { return _query; }
+    QString toString() const { return _d->query; }
 
 private:
     enum class FailureKind { validation, format };
@@ -92,12 +98,15 @@ private:
     static Edges readEdges(const QString& query, const Start& start);
     [[noreturn]] static void raise(const Failure& failure);
 
-    QString _query;
-    QString _description;
-    bool _isSelected = false;
-    std::optional<UnlockSettings> _unlock;
-    std::optional<NetworkTimeoutSettings> _timeouts;
-    int64_t _startIpCode = 0;
-    std::optional<int> _startPort;
-    Edges _edges;
+    struct Data {
+        QString query;
+        QString description;
+        bool isSelected = false;
+        std::optional<UnlockSettings> unlock;
+        std::optional<NetworkTimeoutSettings> timeouts;
+        int64_t startIpCode = 0;
+        std::optional<int> startPort;
+        Edges edges;
+    };
+    std::shared_ptr<const Data> _d;
 };

@@ -12,7 +12,8 @@ DiscoverTask::DiscoverTask(std::shared_ptr<MinerDiscoverer> discoverer, std::vec
       _ips(std::move(ips)),
       _existingMiners(std::move(existingMiners)),
       _ipRanges(std::move(ipRanges)),
-      _discoverer(std::move(discoverer)) {
+      _discoverer(std::move(discoverer)),
+      _notFound(std::make_exception_ptr(AppException(QStringLiteral("Miner not found"), nullptr, true))) {
     if (!_discoverer) throw std::invalid_argument("A discovery needs a discoverer");
 }
 
@@ -27,7 +28,7 @@ QCoro::Task<std::shared_ptr<Miner>> DiscoverTask::iterate(int index, QString ip)
     auto discoverer = _discoverer;
     auto found = co_await discoverer->discoverMiner(std::move(existing), ip, range->second);
     // Most addresses of a scan have no miner: recorded without a throw.
-    if (!found) failIteration(index, std::make_exception_ptr(AppException(QStringLiteral("Miner not found"), nullptr, true)));
+    if (!found) failIteration(index, _notFound);
     co_return found;
 }
 

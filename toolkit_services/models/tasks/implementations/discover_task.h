@@ -4,6 +4,7 @@
 
 #include <tsl/ordered_map.h>
 
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -39,4 +40,7 @@ private:
     MinersMap _existingMiners;
     IpRanges _ipRanges;
     std::shared_ptr<MinerDiscoverer> _discoverer;
+    // One immutable error for every address without a miner: a scan records
+    // it for most of its addresses.
+    std::exception_ptr _notFound;
 };
