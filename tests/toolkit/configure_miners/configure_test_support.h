@@ -18,6 +18,7 @@
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_test_support.h"
+#include "tests/support/worker_pool_suite.h"
 #include "tests/toolkit/dialogs/dialog_test_support.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/view/miner_configure_screen.h"
@@ -45,14 +46,17 @@ using nlohmann::ordered_json;
 // The real services (worker pool, discoverer, task service, miners service)
 // over simulated devices on loopback. The refresh cycle stays off, so only
 // the operations of a test reach the devices; every family is admitted.
-class ConfigureMinersTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        SettingsService::initialize(settings());
-        IsolateService::initialize();
+class ConfigureMinersTest : public test_support::WorkerPoolSuite<ConfigureMinersTest> {
+public:
+    static AppSettings settings() {
+        AppSettings s = AppSettings::defaults();
+        s.timeouts = NetworkTimeoutSettings{2.0, 2.0, 2.0, 2.0, 2.0};
+        s.minersService = MinersServiceSettings{0.0, 0};
+        s.unlock = s.unlock->copyWith(false);
+        return s;
     }
-    static void TearDownTestSuite() { IsolateService::dispose(); }
 
+protected:
     void SetUp() override {
         NotificationService::resetForTesting();
         LoggingService::resetForTesting();
@@ -68,14 +72,6 @@ protected:
         page = nullptr;
         MinersService::resetForTesting();
         test_support::spinFor(50ms);
-    }
-
-    static AppSettings settings() {
-        AppSettings s = AppSettings::defaults();
-        s.timeouts = NetworkTimeoutSettings{2.0, 2.0, 2.0, 2.0, 2.0};
-        s.minersService = MinersServiceSettings{0.0, 0};
-        s.unlock = s.unlock->copyWith(false);
-        return s;
     }
 
     std::shared_ptr<SimulatedDevice> addDevice(const QString& family,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/support/worker_pool_suite.h"
 #include "toolkit_services/models/miners/base/miner.h"
 #include "toolkit_services/models/settings/app_settings.h"
 #include "toolkit_services/services/isolate_service/isolate_service.h"
@@ -27,14 +28,16 @@ using device_simulator::SimulatedDevice;
 
 // The miners service over simulated QuorrelOS devices, with the real
 // discoverer and worker pool; refresh time 0.4 s, a rediscovery every 3 ticks.
-class MinersServiceDevicesTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        SettingsService::initialize(settings());
-        IsolateService::initialize();
+class MinersServiceDevicesTest : public test_support::WorkerPoolSuite<MinersServiceDevicesTest> {
+public:
+    static AppSettings settings() {
+        AppSettings s = AppSettings::defaults();
+        s.timeouts = NetworkTimeoutSettings{1.0, 1.0, 1.0, 1.0, 1.0};
+        s.minersService = MinersServiceSettings{0.4, 3};
+        return s;
     }
-    static void TearDownTestSuite() { IsolateService::dispose(); }
 
+protected:
     void SetUp() override {
         NotificationService::resetForTesting();
         LoggingService::resetForTesting();
@@ -48,13 +51,6 @@ protected:
     void TearDown() override {
         MinersService::resetForTesting();
         test_support::spinFor(100ms);
-    }
-
-    static AppSettings settings() {
-        AppSettings s = AppSettings::defaults();
-        s.timeouts = NetworkTimeoutSettings{1.0, 1.0, 1.0, 1.0, 1.0};
-        s.minersService = MinersServiceSettings{0.4, 3};
-        return s;
     }
 
     // "P" for a probe (GET /), "S" for a summary read, in the order the device got them.
