@@ -60,7 +60,8 @@ public:
         return test_support::failureOf(std::move(task));
     }
 
-    static std::vector<device_simulator::RequestLogEntry> httpRequests(const device_simulator::SimulatedDevice& device) {
+    static std::vector<device_simulator::RequestLogEntry> httpRequests(
+        const device_simulator::SimulatedDevice& device) {
         return requestsOn(device, QStringLiteral("http"));
     }
 };

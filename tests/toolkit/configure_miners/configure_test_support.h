@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/miners_services.h"
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_test_support.h"
@@ -58,13 +59,9 @@ public:
 
 protected:
     void SetUp() override {
-        NotificationService::resetForTesting();
-        LoggingService::resetForTesting();
-        MinersService::resetForTesting();
-        SettingsService::instance()->saveSettings(settings());
-        tasks = MinersTaskService::initialize(std::make_shared<MinerDiscoverer>(SettingsService::instance()),
-                                              SettingsService::instance());
-        service = MinersService::initialize([](const MinersMap&) {});
+        auto started = test_support::startMinersServices(settings(), [](const MinersMap&) {});
+        tasks = std::move(started.tasks);
+        service = std::move(started.service);
     }
 
     void TearDown() override {

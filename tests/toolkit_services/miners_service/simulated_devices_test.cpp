@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/miners_services.h"
 #include "tests/support/test_support.h"
 #include "tests/support/worker_pool_suite.h"
 #include "toolkit_services/models/miners/base/miner.h"
@@ -39,14 +40,9 @@ public:
 
 protected:
     void SetUp() override {
-        NotificationService::resetForTesting();
-        LoggingService::resetForTesting();
-        MinersService::resetForTesting();
-        SettingsService::instance()->saveSettings(settings());
-        MinersTaskService::initialize(std::make_shared<MinerDiscoverer>(SettingsService::instance()),
-                                      SettingsService::instance());
         auto log = maps;
-        service = MinersService::initialize([log](const MinersMap& miners) { log->push_back(miners); });
+        auto started = test_support::startMinersServices(settings(), [log](const MinersMap& m) { log->push_back(m); });
+        service = std::move(started.service);
     }
     void TearDown() override {
         MinersService::resetForTesting();
