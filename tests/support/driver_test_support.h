@@ -11,7 +11,10 @@
 #include <vector>
 
 #include "tests/support/test_support.h"
+#include "tests/support/worker_pool_suite.h"
 #include "toolkit_services/exceptions/app_exception.h"
+#include "toolkit_services/models/settings/app_settings.h"
+#include "toolkit_services/services/settings_service/settings_service.h"
 #include "tools/device_simulator/device_simulator.h"
 
 namespace test_support {
@@ -38,5 +41,29 @@ inline std::vector<device_simulator::RequestLogEntry> requestsOn(const device_si
     }
     return out;
 }
+
+// A driver's fixture base: the suite's worker pool, the default settings
+// again before each test, and the calls its tests make on the driver.
+template <class Derived>
+class DriverTest : public WorkerPoolSuite<Derived> {
+public:
+    void SetUp() override { SettingsService::instance()->saveSettings(AppSettings::defaults()); }
+
+    template <typename T>
+    static T run(QCoro::Task<T> task) {
+        return runTask(std::move(task), std::chrono::seconds(10));
+    }
+    static void run(QCoro::Task<void> task) { runTask(std::move(task), std::chrono::seconds(10)); }
+
+    template <typename T>
+    static QString failureOf(QCoro::Task<T> task) {
+        return test_support::failureOf(std::move(task));
+    }
+
+    static std::vector<device_simulator::RequestLogEntry> httpRequests(
+        const device_simulator::SimulatedDevice& device) {
+        return requestsOn(device, QStringLiteral("http"));
+    }
+};
 
 }  // namespace test_support

@@ -11,6 +11,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
+#include <variant>
 
 namespace test_support {
 
@@ -27,14 +29,19 @@ void spinFor(std::chrono::milliseconds duration);
 template <typename T>
 T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
     struct State {
-        std::optional<T> value;
+        std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> value;
         std::exception_ptr error;
         bool done = false;
     };
     auto state = std::make_shared<State>();
     auto runner = [](QCoro::Task<T> t, std::shared_ptr<State> s) -> QCoro::Task<void> {
         try {
-            s->value.emplace(co_await std::move(t));
+            if constexpr (std::is_void_v<T>) {
+                co_await std::move(t);
+                s->value.emplace();
+            } else {
+                s->value.emplace(co_await std::move(t));
+            }
         } catch (...) {
             s->error = std::current_exception();
         }
@@ -45,29 +52,7 @@ T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::
         throw std::runtime_error("runTask: timed out");
     }
     if (state->error) std::rethrow_exception(state->error);
-    return std::move(*state->value);
-}
-
-inline void runTask(QCoro::Task<void> task,
-                    std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
-    struct State {
-        std::exception_ptr error;
-        bool done = false;
-    };
-    auto state = std::make_shared<State>();
-    auto runner = [](QCoro::Task<void> t, std::shared_ptr<State> s) -> QCoro::Task<void> {
-        try {
-            co_await std::move(t);
-        } catch (...) {
-            s->error = std::current_exception();
-        }
-        s->done = true;
-    };
-    auto running = runner(std::move(task), state);
-    if (!spinUntil([state] { return state->done; }, timeout)) {
-        throw std::runtime_error("runTask: timed out");
-    }
-    if (state->error) std::rethrow_exception(state->error);
+    if constexpr (!std::is_void_v<T>) return std::move(*state->value);
 }
 
 }  // namespace test_support

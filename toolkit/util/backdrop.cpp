@@ -2,10 +2,19 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPalette>
 
 Backdrop::Backdrop(QColor colour, QWidget* parent) : QWidget(parent), _colour(colour) {
     setObjectName(QStringLiteral("backdrop"));
     setAttribute(Qt::WA_NoMousePropagation);
+}
+
+void Backdrop::makeWhitePanel(QWidget* panel) {
+    panel->setAttribute(Qt::WA_NoMousePropagation);
+    panel->setAutoFillBackground(true);
+    QPalette palette = panel->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    panel->setPalette(palette);
 }
 
 void Backdrop::paintEvent(QPaintEvent*) {

@@ -16,6 +16,9 @@ signals:
     void clicked();
 
 protected:
+    // Paints a child panel white and keeps its clicks from the backdrop.
+    static void makeWhitePanel(QWidget* panel);
+
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

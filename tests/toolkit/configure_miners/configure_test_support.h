@@ -15,9 +15,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/miners_services.h"
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/test_support.h"
 #include "tests/support/widget_test_support.h"
+#include "tests/support/worker_pool_suite.h"
 #include "tests/toolkit/dialogs/dialog_test_support.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/view/miner_configure_screen.h"
@@ -45,22 +47,21 @@ using nlohmann::ordered_json;
 // The real services (worker pool, discoverer, task service, miners service)
 // over simulated devices on loopback. The refresh cycle stays off, so only
 // the operations of a test reach the devices; every family is admitted.
-class ConfigureMinersTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        SettingsService::initialize(settings());
-        IsolateService::initialize();
+class ConfigureMinersTest : public test_support::WorkerPoolSuite<ConfigureMinersTest> {
+public:
+    static AppSettings settings() {
+        AppSettings s = AppSettings::defaults();
+        s.timeouts = NetworkTimeoutSettings{2.0, 2.0, 2.0, 2.0, 2.0};
+        s.minersService = MinersServiceSettings{0.0, 0};
+        s.unlock = s.unlock->copyWith(false);
+        return s;
     }
-    static void TearDownTestSuite() { IsolateService::dispose(); }
 
+protected:
     void SetUp() override {
-        NotificationService::resetForTesting();
-        LoggingService::resetForTesting();
-        MinersService::resetForTesting();
-        SettingsService::instance()->saveSettings(settings());
-        tasks = MinersTaskService::initialize(std::make_shared<MinerDiscoverer>(SettingsService::instance()),
-                                              SettingsService::instance());
-        service = MinersService::initialize([](const MinersMap&) {});
+        auto started = test_support::startMinersServices(settings(), [](const MinersMap&) {});
+        tasks = std::move(started.tasks);
+        service = std::move(started.service);
     }
 
     void TearDown() override {
@@ -68,14 +69,6 @@ protected:
         page = nullptr;
         MinersService::resetForTesting();
         test_support::spinFor(50ms);
-    }
-
-    static AppSettings settings() {
-        AppSettings s = AppSettings::defaults();
-        s.timeouts = NetworkTimeoutSettings{2.0, 2.0, 2.0, 2.0, 2.0};
-        s.minersService = MinersServiceSettings{0.0, 0};
-        s.unlock = s.unlock->copyWith(false);
-        return s;
     }
 
     std::shared_ptr<SimulatedDevice> addDevice(const QString& family,

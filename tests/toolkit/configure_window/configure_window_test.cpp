@@ -1,6 +1,5 @@
 #include <QListView>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -8,6 +7,7 @@
 #include <memory>
 
 #include "tests/support/widget_test_support.h"
+#include "tests/support/window_fixture.h"
 #include "tests/toolkit/dialogs/dialog_test_support.h"
 #include "tools/device_simulator/device_simulator.h"
 #include "toolkit/app/quorrel_toolkit_app.h"
@@ -16,15 +16,10 @@
 #include "toolkit/bloc/settings_cubit.h"
 #include "toolkit/bloc/state_holders.h"
 #include "toolkit/screens/main/main_screen.h"
-#include "toolkit/store/key_value_store.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/view/miner_configure_screen.h"
 #include "toolkit/view/miner_settings_delegate.h"
 #include "toolkit/view/miner_settings_model.h"
-#include "toolkit_services/services/isolate_service/isolate_service.h"
-#include "toolkit_services/services/logging_service/logging_service.h"
-#include "toolkit_services/services/miners_service/miners_service.h"
-#include "toolkit_services/services/notification_service/notification_service.h"
 
 using namespace widget_test_support;
 using namespace dialog_test;
@@ -35,49 +30,15 @@ namespace {
 constexpr std::chrono::seconds kWait{60};
 
 // The whole window over three simulated QuorrelOS devices, the refresh cycle off.
-class ConfigureWindowTest : public ::testing::Test {
+class ConfigureWindowTest : public window_test::SimulatedWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(storeDir.isValid());
-        for (int i = 0; i < 3; ++i) devices.push_back(simulator.addDevice(QStringLiteral("quorrel")));
-        store = KeyValueStore::open(storeDir.path());
-        holders = std::make_shared<StateHolders>(store);
-        const auto defaults = AppSettings::defaults();
-        holders->settings()->saveSettings(defaults.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                                                            defaults.minersService.copyWith(0.0, 0)));
-        for (const auto& device : devices) {
-            holders->networkRanges()->addNetwork(NetworkRange(device->ip(), QString(), true));
-        }
-        ASSERT_TRUE(spinUntil([&] { return holders->networkRanges()->state().ranges.size() == 3; }));
-        app = std::make_unique<QuorrelToolkitApp>(holders);
-        app->start();
-        window.reset(app->build());
-        ASSERT_TRUE(showWindow(window.get(), QSize(1280, 800)));
-    }
-
-    void TearDown() override {
-        app->dispose();
-        MinersService::resetForTesting();
-        window.reset();
-        app.reset();
-        NotificationService::resetForTesting();
-        IsolateService::dispose();
-        LoggingService::resetForTesting();
-    }
+    ConfigureWindowTest() : SimulatedWindowTest(Refresh{0.0, 0}) {}
 
     int rebootsOf(const device_simulator::SimulatedDevice& device) const {
         int count = 0;
         for (const auto& entry : device.log()) count += entry.method == "POST" && entry.path == "/api/v1/system/reboot";
         return count;
     }
-
-    QTemporaryDir storeDir;
-    device_simulator::DeviceSimulator simulator;
-    std::vector<std::shared_ptr<device_simulator::SimulatedDevice>> devices;
-    std::shared_ptr<KeyValueStore> store;
-    std::shared_ptr<StateHolders> holders;
-    std::unique_ptr<QuorrelToolkitApp> app;
-    std::unique_ptr<QWidget> window;
 };
 
 TEST_F(ConfigureWindowTest, TheMainWindowOpensThePageOverTheUnlockedMinersAndARebootReachesTheTickedOnes) {

@@ -2,7 +2,6 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <memory>
 
 #include "tests/support/widget_test_support.h"
+#include "tests/support/window_fixture.h"
 #include "tools/device_simulator/device_simulator.h"
 #include "toolkit/app/quorrel_toolkit_app.h"
 #include "toolkit/bloc/miner_list_settings_cubit.h"
@@ -22,14 +22,10 @@
 #include "toolkit/screens/main/miners_list.h"
 #include "toolkit/screens/network_ranges/edit_network_range.h"
 #include "toolkit/screens/network_ranges/network_ranges_screen.h"
-#include "toolkit/store/key_value_store.h"
 #include "toolkit/util/overlay_host.h"
 #include "toolkit/view/component/orderable_table/item_list_configuration_overlay.h"
 #include "toolkit/view/component/orderable_table/orderable_header_view.h"
-#include "toolkit_services/services/isolate_service/isolate_service.h"
-#include "toolkit_services/services/logging_service/logging_service.h"
 #include "toolkit_services/services/miners_service/miners_service.h"
-#include "toolkit_services/services/notification_service/notification_service.h"
 
 using namespace widget_test_support;
 using test_support::spinFor;
@@ -41,55 +37,17 @@ constexpr std::chrono::seconds kWait{60};
 
 // The whole window over simulated QuorrelOS devices on loopback, with a
 // refresh every second and a store in a temporary folder.
-class MainWindowDevicesTest : public ::testing::Test {
+class MainWindowDevicesTest : public window_test::SimulatedWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(storeDir.isValid());
-        for (int i = 0; i < 3; ++i) devices.push_back(simulator.addDevice(QStringLiteral("quorrel")));
-        store = KeyValueStore::open(storeDir.path());
-        holders = std::make_shared<StateHolders>(store);
-        const auto defaults = AppSettings::defaults();
-        holders->settings()->saveSettings(
-            defaults.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt,
-                              defaults.minersService.copyWith(1.0, 5)));
-        for (const auto& device : devices) {
-            holders->networkRanges()->addNetwork(NetworkRange(device->ip(), QString(), true));
-        }
-        ASSERT_TRUE(spinUntil([&] { return holders->networkRanges()->state().ranges.size() == 3; }));
-        app = std::make_unique<QuorrelToolkitApp>(holders);
-        app->start();
-        window.reset(app->build());
-        ASSERT_TRUE(showWindow(window.get(), QSize(1280, 800)));
-        screen = app->mainScreen();
-    }
-
-    void TearDown() override {
-        app->dispose();
-        MinersService::resetForTesting();
-        window.reset();
-        app.reset();
-        NotificationService::resetForTesting();
-        IsolateService::dispose();
-        LoggingService::resetForTesting();
-    }
+    MainWindowDevicesTest() : SimulatedWindowTest(Refresh{1.0, 5}) {}
 
     MinersTableModel* model() const { return screen->minersList()->model(); }
-    bool listed(int count) const { return model() != nullptr && model()->rowCount() == count; }
     int rowOf(const QString& ip) const {
         for (int row = 0; model() && row < model()->rowCount(); ++row) {
             if (model()->data(model()->index(row, model()->columnOf(1))).toString() == ip) return row;
         }
         return -1;
     }
-
-    QTemporaryDir storeDir;
-    device_simulator::DeviceSimulator simulator;
-    std::vector<std::shared_ptr<device_simulator::SimulatedDevice>> devices;
-    std::shared_ptr<KeyValueStore> store;
-    std::shared_ptr<StateHolders> holders;
-    std::unique_ptr<QuorrelToolkitApp> app;
-    std::unique_ptr<QWidget> window;
-    MainScreen* screen = nullptr;
 };
 
 TEST_F(MainWindowDevicesTest, DiscoveredMinersFillTheTableAndAReScanShowsTheCardFirst) {

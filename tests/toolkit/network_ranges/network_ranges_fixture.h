@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/navigator_window.h"
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/widget_test_support.h"
 #include "tests/toolkit/store/store_file_builder.h"
@@ -57,12 +58,7 @@ protected:
     void openPage() {
         if (!cubit) cubit = std::make_shared<NetworkRangesCubit>(dialogs, store);
         window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(window.get());
-        layout->addWidget(navigator);
-        OverlayHost::attach(window.get());
-        navigator->push(new QWidget);
+        navigator = widget_test_support::fillWithNavigator(window.get());
         screen = new NetworkRangesScreen(cubit, nullptr);
         navigator->push(screen);
         ASSERT_TRUE(widget_test_support::showWindow(window.get(), QSize(1000, 800)));

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <memory>
 
+#include "tests/support/navigator_window.h"
 #include "tests/support/scripted_file_dialogs.h"
 #include "tests/support/widget_test_support.h"
 #include "toolkit/bloc/background_job.h"
@@ -49,12 +50,7 @@ protected:
         subscription = service->settings().listen([this](const AppSettings& s) { published.push_back(s); });
         published.clear();
         window = std::make_unique<QWidget>();
-        auto* layout = new QVBoxLayout(window.get());
-        layout->setContentsMargins(0, 0, 0, 0);
-        navigator = new Navigator(window.get());
-        layout->addWidget(navigator);
-        OverlayHost::attach(window.get());
-        navigator->push(new QWidget);
+        navigator = widget_test_support::fillWithNavigator(window.get());
         screen = new SettingsScreen(service, dialogs, std::move(ranges));
         navigator->push(screen);
         ASSERT_TRUE(widget_test_support::showWindow(window.get(), size));

@@ -2,7 +2,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -10,6 +9,7 @@
 #include <memory>
 
 #include "tests/support/widget_test_support.h"
+#include "tests/support/window_fixture.h"
 #include "tests/toolkit/store/store_file_builder.h"
 #include "tools/device_simulator/device_simulator.h"
 #include "toolkit/app/quorrel_toolkit_app.h"
@@ -28,10 +28,7 @@
 #include "toolkit/view/component/orderable_table/item_list_configuration_overlay.h"
 #include "toolkit/view/component/orderable_table/orderable_header_view.h"
 #include "toolkit/view/component/orderable_table/orderable_table.h"
-#include "toolkit_services/services/isolate_service/isolate_service.h"
-#include "toolkit_services/services/logging_service/logging_service.h"
 #include "toolkit_services/services/miners_service/miners_service.h"
-#include "toolkit_services/services/notification_service/notification_service.h"
 
 using namespace widget_test_support;
 using test_support::spinUntil;
@@ -47,40 +44,10 @@ std::vector<QString> texts(const std::vector<NetworkRange>& ranges) {
 }
 
 // The whole window over three simulated QuorrelOS devices on loopback.
-class SettingsWiringTest : public ::testing::Test {
+class SettingsWiringTest : public window_test::SimulatedWindowTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(storeDir.isValid());
-        for (int i = 0; i < 3; ++i) devices.push_back(simulator.addDevice(QStringLiteral("quorrel")));
-        store = KeyValueStore::open(storeDir.path());
-        holders = std::make_shared<StateHolders>(store);
-        for (int i = 0; i < 3; ++i) {
-            holders->networkRanges()->addNetwork(
-                NetworkRange(devices[i]->ip(), QStringLiteral("rack %1").arg(3 - i), true));
-        }
-        ASSERT_TRUE(spinUntil([&] { return holders->networkRanges()->state().ranges.size() == 3; }));
-        app = std::make_unique<QuorrelToolkitApp>(holders);
-        app->start();
-        window.reset(app->build());
-        ASSERT_TRUE(showWindow(window.get(), QSize(1280, 800)));
-        screen = app->mainScreen();
-    }
+    QString rangeName(int index) const override { return QStringLiteral("rack %1").arg(3 - index); }
 
-    void TearDown() override {
-        app->dispose();
-        MinersService::resetForTesting();
-        window.reset();
-        app.reset();
-        BackgroundJob::waitForAll();
-        NotificationService::resetForTesting();
-        IsolateService::dispose();
-        LoggingService::resetForTesting();
-    }
-
-    bool listed(int count) const {
-        auto* model = screen->minersList()->model();
-        return model != nullptr && model->rowCount() == count;
-    }
     template <typename T = QWidget>
     T* find(const QString& name) const {
         return visibleChild<T>(window.get(), name);
@@ -91,15 +58,6 @@ protected:
         ASSERT_NE(entry, nullptr);
         entry->click();
     }
-
-    QTemporaryDir storeDir;
-    device_simulator::DeviceSimulator simulator;
-    std::vector<std::shared_ptr<device_simulator::SimulatedDevice>> devices;
-    std::shared_ptr<KeyValueStore> store;
-    std::shared_ptr<StateHolders> holders;
-    std::unique_ptr<QuorrelToolkitApp> app;
-    std::unique_ptr<QWidget> window;
-    MainScreen* screen = nullptr;
 };
 
 }  // namespace

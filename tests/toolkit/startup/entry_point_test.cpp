@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <sys/stat.h>
 
 #include "tests/toolkit/store/lock_holder.h"
+#include "tests/toolkit/store/private_store_files.h"
 #include "tests/toolkit/store/store_file_builder.h"
 #include "toolkit/startup/app_startup.h"
 #include "toolkit_services/services/logging_service/logging_service.h"
@@ -68,17 +68,7 @@ TEST_F(EntryPointTest, AFirstStartCreatesTheStoreFilesOnlyTheUserCanRead) {
     const ProgramRun r = run({QStringLiteral("cli")});
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err.find("App start failed due:"), std::string::npos) << r.err;
-    for (const QString& path : {dataFile(), lockFile()}) {
-        SCOPED_TRACE(path.toStdString());
-        ASSERT_TRUE(QFileInfo::exists(path));
-        EXPECT_EQ(QFileInfo(path).size(), 0);
-        struct stat st {};
-        ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600U);
-    }
-    struct stat st {};
-    ASSERT_EQ(::stat(storeDir().toLocal8Bit().constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700U);
+    expectEmptyPrivateFiles(storeDir(), {dataFile(), lockFile()});
 }
 
 TEST_F(EntryPointTest, ASecondInstanceEndsAtOnceWithoutTouchingTheStore) {

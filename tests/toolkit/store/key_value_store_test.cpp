@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/toolkit/store/lock_holder.h"
+#include "tests/toolkit/store/private_store_files.h"
 #include "tests/toolkit/store/store_file_builder.h"
 #include "toolkit/store/key_value_store.h"
 #include "toolkit/store/store_open_error.h"
@@ -83,17 +84,7 @@ TEST_F(KeyValueStoreTest, FirstOpeningCreatesAnEmptyDataFileAndLockFileThatOnlyT
     auto store = open(&printed);
     EXPECT_EQ(printed, "");
     EXPECT_EQ(store->liveCount(), 0U);
-    for (const QString& path : {files().data, files().lock}) {
-        SCOPED_TRACE(path.toStdString());
-        ASSERT_TRUE(QFileInfo::exists(path));
-        EXPECT_EQ(QFileInfo(path).size(), 0);
-        struct stat st {};
-        ASSERT_EQ(::stat(path.toLocal8Bit().constData(), &st), 0);
-        EXPECT_EQ(st.st_mode & 0777, 0600U);
-    }
-    struct stat st {};
-    ASSERT_EQ(::stat(dir().toLocal8Bit().constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700U);
+    ASSERT_NO_FATAL_FAILURE(expectEmptyPrivateFiles(dir(), {files().data, files().lock}));
     EXPECT_FALSE(QFileInfo::exists(files().compactionCopy));
 }
 

@@ -32,15 +32,8 @@ using nlohmann::ordered_json;
 
 // One simulated stock Antminer per test on its own loopback address (ports
 // 80 and 4028), and the pool of workers the driver's requests run on.
-class AntminerDriverTest : public ::testing::Test {
+class AntminerDriverTest : public test_support::DriverTest<AntminerDriverTest> {
 protected:
-    static void SetUpTestSuite() {
-        SettingsService::initialize(AppSettings::defaults());
-        IsolateService::initialize();
-    }
-    static void TearDownTestSuite() { IsolateService::dispose(); }
-    void SetUp() override { SettingsService::instance()->saveSettings(AppSettings::defaults()); }
-
     std::shared_ptr<SimulatedDevice> addDevice(const ordered_json& config = ordered_json::object()) {
         return sim.addDevice(QStringLiteral("antminer"), config);
     }
@@ -62,21 +55,6 @@ protected:
     // Timeouts short enough for a silent device.
     static NetworkTimeoutSettings shortTimeouts() {
         return NetworkTimeoutSettings{0.3, 0.3, 0.3, 0.3, 0.3};
-    }
-
-    template <typename T>
-    static T run(QCoro::Task<T> task) {
-        return test_support::runTask(std::move(task), 10s);
-    }
-    static void run(QCoro::Task<void> task) { test_support::runTask(std::move(task), 10s); }
-
-    template <typename T>
-    static QString failureOf(QCoro::Task<T> task) {
-        return test_support::failureOf(std::move(task));
-    }
-
-    static std::vector<RequestLogEntry> httpRequests(const SimulatedDevice& device) {
-        return test_support::requestsOn(device, QStringLiteral("http"));
     }
 
     static std::vector<RequestLogEntry> requestsTo(const SimulatedDevice& device, const QByteArray& method,

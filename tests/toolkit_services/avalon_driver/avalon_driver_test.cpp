@@ -38,15 +38,8 @@ const MinerPool kNewPool{QStringLiteral("stratum+tcp://new.invalid:3333"), QStri
 
 // One simulated Avalon per test on its own loopback address (ports 80 and
 // 4028), and the pool of workers the driver's requests run on.
-class AvalonDriverTest : public ::testing::Test {
+class AvalonDriverTest : public test_support::DriverTest<AvalonDriverTest> {
 protected:
-    static void SetUpTestSuite() {
-        SettingsService::initialize(AppSettings::defaults());
-        IsolateService::initialize();
-    }
-    static void TearDownTestSuite() { IsolateService::dispose(); }
-    void SetUp() override { SettingsService::instance()->saveSettings(AppSettings::defaults()); }
-
     std::shared_ptr<SimulatedDevice> addDevice(const ordered_json& config = ordered_json::object()) {
         return sim.addDevice(QStringLiteral("avalon"), config);
     }
@@ -62,21 +55,6 @@ protected:
         auto miner = std::make_shared<Cgminer>(ip, NetworkRange(ip), SettingsService::instance());
         test_support::runTask(miner->updateStatisticsInfo(true), 10s);
         return miner;
-    }
-
-    template <typename T>
-    static T run(QCoro::Task<T> task) {
-        return test_support::runTask(std::move(task), 10s);
-    }
-    static void run(QCoro::Task<void> task) { test_support::runTask(std::move(task), 10s); }
-
-    template <typename T>
-    static QString failureOf(QCoro::Task<T> task) {
-        return test_support::failureOf(std::move(task));
-    }
-
-    static std::vector<RequestLogEntry> httpRequests(const SimulatedDevice& device) {
-        return test_support::requestsOn(device, QStringLiteral("http"));
     }
 
     // "METHOD /path" of the HTTP requests.

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/test_support.h"
+#include "tests/support/worker_pool_suite.h"
 #include "toolkit_services/exceptions/error_text.h"
 #include "toolkit_services/models/miners/implementations/cgminer.h"
 #include "toolkit_services/services/isolate_service/isolate_service.h"
@@ -38,14 +39,8 @@ inline NetworkTimeoutSettings quickTimeouts(double send = 3.0) {
 
 // Simulated cgminer devices, each on its own loopback address, and the
 // worker pool the driver's requests run on.
-class CgminerDriverTest : public ::testing::Test {
+class CgminerDriverTest : public test_support::WorkerPoolSuite<CgminerDriverTest> {
 public:
-    static void SetUpTestSuite() {
-        SettingsService::initialize(AppSettings::defaults());
-        IsolateService::initialize();
-    }
-    static void TearDownTestSuite() { IsolateService::dispose(); }
-
     std::shared_ptr<SimulatedDevice> addDevice(const ordered_json& config = ordered_json::object()) {
         return sim.addDevice(QStringLiteral("cgminer"), config);
     }

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/test_support.h"
+#include "tests/support/worker_pool_suite.h"
 #include "toolkit_services/exceptions/app_exception.h"
 #include "toolkit_services/exceptions/error_text.h"
 #include "toolkit_services/models/miners/implementations/cgminer.h"
@@ -32,14 +33,8 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 // Hostile devices against the drivers, each on its own loopback address.
-class HostileDevicesTest : public ::testing::Test {
+class HostileDevicesTest : public test_support::WorkerPoolSuite<HostileDevicesTest> {
 public:
-    static void SetUpTestSuite() {
-        SettingsService::initialize(AppSettings::defaults());
-        IsolateService::initialize();
-    }
-    static void TearDownTestSuite() { IsolateService::dispose(); }
-
     // Timeouts that a defence must beat by far: a wait-out breaks the call bound.
     static NetworkTimeoutSettings patient() { return NetworkTimeoutSettings{std::nullopt, 5.0, 30.0, 30.0, 30.0}; }
 

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/test_support.h"
+#include "tests/support/worker_pool_suite.h"
 #include "toolkit_services/models/network_range/network_range.h"
 #include "toolkit_services/models/settings/app_settings.h"
 #include "toolkit_services/services/isolate_service/isolate_service.h"
@@ -42,14 +43,18 @@ using nlohmann::ordered_json;
 
 // Default settings with short timeouts (a silent device costs little) and
 // the ring buffer at trace level, the worker pool, and a simulator per test.
-class DiscoveryTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        SettingsService::initialize(settings());
-        IsolateService::initialize();
+class DiscoveryTest : public test_support::WorkerPoolSuite<DiscoveryTest> {
+public:
+    // The defaults with the given unlock settings (std::nullopt: none at all).
+    static AppSettings settings(std::optional<UnlockSettings> unlock = UnlockSettings::defaults()) {
+        AppSettings s = AppSettings::defaults();
+        s.timeouts = shortTimeouts();
+        s.unlock = std::move(unlock);
+        s.logging = s.logging.copyWith(4096, LogLevel::off, std::nullopt, LogLevel::trace);
+        return s;
     }
-    static void TearDownTestSuite() { IsolateService::dispose(); }
 
+protected:
     // One settings service for the suite: the pool and the miners follow it.
     void SetUp() override {
         LoggingService::resetForTesting();
@@ -59,15 +64,6 @@ protected:
     void TearDown() override { LoggingService::resetForTesting(); }
 
     static NetworkTimeoutSettings shortTimeouts() { return NetworkTimeoutSettings{1.0, 1.0, 1.0, 1.0, 1.0}; }
-
-    // The defaults with the given unlock settings (std::nullopt: none at all).
-    static AppSettings settings(std::optional<UnlockSettings> unlock = UnlockSettings::defaults()) {
-        AppSettings s = AppSettings::defaults();
-        s.timeouts = shortTimeouts();
-        s.unlock = std::move(unlock);
-        s.logging = s.logging.copyWith(4096, LogLevel::off, std::nullopt, LogLevel::trace);
-        return s;
-    }
 
     static UnlockSettings unlockWith(std::optional<bool> skipUnknown,
                                      std::vector<std::pair<MinerTypeEnum, std::optional<UnlockMethod>>> methods) {

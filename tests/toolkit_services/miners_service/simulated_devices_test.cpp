@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/miners_services.h"
 #include "tests/support/test_support.h"
+#include "tests/support/worker_pool_suite.h"
 #include "toolkit_services/models/miners/base/miner.h"
 #include "toolkit_services/models/settings/app_settings.h"
 #include "toolkit_services/services/isolate_service/isolate_service.h"
@@ -27,34 +29,24 @@ using device_simulator::SimulatedDevice;
 
 // The miners service over simulated QuorrelOS devices, with the real
 // discoverer and worker pool; refresh time 0.4 s, a rediscovery every 3 ticks.
-class MinersServiceDevicesTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        SettingsService::initialize(settings());
-        IsolateService::initialize();
-    }
-    static void TearDownTestSuite() { IsolateService::dispose(); }
-
-    void SetUp() override {
-        NotificationService::resetForTesting();
-        LoggingService::resetForTesting();
-        MinersService::resetForTesting();
-        SettingsService::instance()->saveSettings(settings());
-        MinersTaskService::initialize(std::make_shared<MinerDiscoverer>(SettingsService::instance()),
-                                      SettingsService::instance());
-        auto log = maps;
-        service = MinersService::initialize([log](const MinersMap& miners) { log->push_back(miners); });
-    }
-    void TearDown() override {
-        MinersService::resetForTesting();
-        test_support::spinFor(100ms);
-    }
-
+class MinersServiceDevicesTest : public test_support::WorkerPoolSuite<MinersServiceDevicesTest> {
+public:
     static AppSettings settings() {
         AppSettings s = AppSettings::defaults();
         s.timeouts = NetworkTimeoutSettings{1.0, 1.0, 1.0, 1.0, 1.0};
         s.minersService = MinersServiceSettings{0.4, 3};
         return s;
+    }
+
+protected:
+    void SetUp() override {
+        auto log = maps;
+        auto started = test_support::startMinersServices(settings(), [log](const MinersMap& m) { log->push_back(m); });
+        service = std::move(started.service);
+    }
+    void TearDown() override {
+        MinersService::resetForTesting();
+        test_support::spinFor(100ms);
     }
 
     // "P" for a probe (GET /), "S" for a summary read, in the order the device got them.

@@ -15,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/test_support.h"
+#include "tests/support/worker_pool_suite.h"
 #include "toolkit_services/exceptions/error_text.h"
 #include "toolkit_services/models/miners/implementations/quorrel.h"
 #include "toolkit_services/services/isolate_service/isolate_service.h"
@@ -31,14 +32,8 @@ using nlohmann::ordered_json;
 
 // One simulated device per test on its own loopback address, and the pool of
 // workers the driver's requests run on.
-class QuorrelDriverTest : public ::testing::Test {
+class QuorrelDriverTest : public test_support::WorkerPoolSuite<QuorrelDriverTest> {
 public:
-    static void SetUpTestSuite() {
-        SettingsService::initialize(AppSettings::defaults());
-        IsolateService::initialize();
-    }
-    static void TearDownTestSuite() { IsolateService::dispose(); }
-
     std::shared_ptr<SimulatedDevice> addDevice(const ordered_json& config = ordered_json::object(),
                                                std::map<QString, quint16> ports = {}) {
         device_simulator::DeviceDescription description;

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/test_support.h"
+#include "tests/support/worker_pool_suite.h"
 #include "toolkit_services/exceptions/error_text.h"
 #include "toolkit_services/models/miners/implementations/whats_miner.h"
 #include "toolkit_services/services/isolate_service/isolate_service.h"
@@ -31,14 +32,8 @@ namespace {
 const std::string kToken = "4f3c2b1a0e9d8c7b6a5f4e3d2c1b0a99";
 const QByteArray kLogin = "/cgi-bin/luci/";
 
-class WhatsMinerDriverTest : public ::testing::Test {
+class WhatsMinerDriverTest : public test_support::WorkerPoolSuite<WhatsMinerDriverTest> {
 public:
-    static void SetUpTestSuite() {
-        SettingsService::initialize(AppSettings::defaults());
-        IsolateService::initialize();
-    }
-    static void TearDownTestSuite() { IsolateService::dispose(); }
-
     std::shared_ptr<SimulatedDevice> addDevice(const Json& config = Json::object()) {
         device_simulator::DeviceDescription description;
         description.family = QStringLiteral("whatsminer");

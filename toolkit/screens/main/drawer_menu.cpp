@@ -29,11 +29,7 @@ DrawerMenu::DrawerMenu(Actions actions, QWidget* parent)
     setObjectName(QStringLiteral("drawerMenu"));
     _panel = new QWidget(this);
     _panel->setObjectName(QStringLiteral("drawerPanel"));
-    _panel->setAttribute(Qt::WA_NoMousePropagation);
-    _panel->setAutoFillBackground(true);
-    QPalette palette = _panel->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    _panel->setPalette(palette);
+    makeWhitePanel(_panel);
     auto* layout = new QVBoxLayout(_panel);
     layout->setContentsMargins(0, 0, 0, 8);
     layout->setSpacing(0);

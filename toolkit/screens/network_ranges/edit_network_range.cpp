@@ -58,11 +58,7 @@ EditNetworkRange::EditNetworkRange(std::shared_ptr<NetworkRangesCubit> cubit, Ne
 
     _panel = new QFrame(this);
     _panel->setObjectName(QStringLiteral("editNetworkRangePanel"));
-    _panel->setAttribute(Qt::WA_NoMousePropagation);
-    _panel->setAutoFillBackground(true);
-    QPalette palette = _panel->palette();
-    palette.setColor(QPalette::Window, Qt::white);
-    _panel->setPalette(palette);
+    makeWhitePanel(_panel);
     auto* layout = new QVBoxLayout(_panel);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(8);
