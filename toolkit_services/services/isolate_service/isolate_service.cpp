@@ -225,13 +225,7 @@ void IsolateService::onTimeouts() {
 void IsolateService::handleResult(const IsolateMessage& message) {
     const QString& address = message.address;
     // The identifier is the address up to its first "::" (a callback value's suffix).
-    qsizetype separator = -1;
-    for (qsizetype i = 0; i + 1 < address.size(); ++i) {
-        if (address[i] == u':' && address[i + 1] == u':') {
-            separator = i;
-            break;
-        }
-    }
+    const qsizetype separator = address.indexOf(u"::");
     const QString key = separator < 0 ? address : address.left(separator);
     // The worker index: the digits before the first "-".
     int worker = 0;

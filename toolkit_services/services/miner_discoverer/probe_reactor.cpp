@@ -41,7 +41,7 @@ bool ProbeReactor::watchOnce(int descriptor, Interest interest, std::function<vo
         // A number left over from a socket closed unforgotten: add it anew.
         if (!known || errno != ENOENT || ::epoll_ctl(_epoll, EPOLL_CTL_ADD, descriptor, &event) != 0) return false;
     }
-    if (!known) _added.emplace(descriptor, true);
+    if (!known) _added.insert(descriptor);
     token = event.data.u64;
     _watches.emplace(token, std::move(ready));
     return true;
