@@ -39,52 +39,6 @@
 
 namespace {
 
-QCoro::Task<void> removeFirmwareOf(std::shared_ptr<MinersService> service, std::vector<QString> ips) {
-    co_await service->removeFirmware(std::move(ips));
-}
-QCoro::Task<void> stopOf(std::shared_ptr<MinersService> service, std::vector<QString> ips) {
-    co_await service->stop(std::move(ips));
-}
-QCoro::Task<void> startOf(std::shared_ptr<MinersService> service, std::vector<QString> ips) {
-    co_await service->start(std::move(ips));
-}
-QCoro::Task<void> restartOf(std::shared_ptr<MinersService> service, std::vector<QString> ips) {
-    co_await service->restart(std::move(ips));
-}
-QCoro::Task<void> rebootOf(std::shared_ptr<MinersService> service, std::vector<QString> ips) {
-    co_await service->reboot(std::move(ips));
-}
-QCoro::Task<void> findMinerOnOf(std::shared_ptr<MinersService> service, std::vector<QString> ips) {
-    co_await service->toggleFindMiner(std::move(ips), true);
-}
-QCoro::Task<void> findMinerOffOf(std::shared_ptr<MinersService> service, std::vector<QString> ips) {
-    co_await service->toggleFindMiner(std::move(ips), false);
-}
-QCoro::Task<void> resetAutotuneOf(std::shared_ptr<MinersService> service, std::vector<QString> ips) {
-    co_await service->resetAutotuneProfiles(std::move(ips));
-}
-
-QCoro::Task<void> changePasswordOf(std::shared_ptr<MinersService> service, QString current, std::vector<QString> ips,
-                                   QString next) {
-    co_await service->changePassword(std::move(current), std::move(ips), std::move(next));
-}
-QCoro::Task<void> addApiKeyOf(std::shared_ptr<MinersService> service, QString key, QString description,
-                              std::vector<QString> ips) {
-    co_await service->addApiKey(std::move(key), std::move(description), std::move(ips));
-}
-QCoro::Task<void> removeApiKeyOf(std::shared_ptr<MinersService> service, QString key, std::vector<QString> ips) {
-    co_await service->removeApiKey(std::move(key), std::move(ips));
-}
-QCoro::Task<void> cloneSettingsOf(std::shared_ptr<MinersService> service, std::vector<QString> ips,
-                                  nlohmann::ordered_json settings) {
-    co_await service->cloneSettings(std::move(ips), std::move(settings));
-}
-QCoro::Task<void> changePoolsOf(std::shared_ptr<MinersService> service, std::vector<QString> ips,
-                                std::vector<std::optional<PoolChange>> changes) {
-    co_await service->changePools(std::move(ips), std::move(changes));
-}
-QCoro::Task<void> refreshOf(std::shared_ptr<MinersService> service) { co_await service->updateSettings(false); }
-
 // The floating refresh button: its size and its distance from the list's bottom.
 constexpr int kRefreshSize = 56;
 constexpr int kRefreshBottom = 16;
@@ -265,7 +219,9 @@ QWidget* MinerConfigureScreen::buildActions() {
             &QPushButton::clicked, this, [this] { detach(installFirmware(), QStringLiteral("Install firmware")); });
     confirmed(QStringLiteral("Remove firmware"), QStringLiteral("actionRemoveFirmware"),
               {QStringLiteral("Remove firmware"), QStringLiteral("Remove firmware for "), QStringLiteral(" miners?"),
-               &removeFirmwareOf});
+               [](MinersService& service, std::vector<QString> ips) {
+                   return service.removeFirmware(std::move(ips));
+               }});
     connect(addAction(bar, QStringLiteral("Change password"), QStringLiteral("actionChangePassword")),
             &QPushButton::clicked, this, [this] { detach(changePassword(), QStringLiteral("Change password")); });
     connect(addAction(bar, QStringLiteral("Add Api Key"), QStringLiteral("actionAddApiKey")), &QPushButton::clicked,
@@ -276,25 +232,32 @@ QWidget* MinerConfigureScreen::buildActions() {
     connect(pools, &QPushButton::clicked, this, [this] { detach(changePools(), QStringLiteral("Change Pools")); });
     confirmed(QStringLiteral("Pause"), QStringLiteral("actionPause"),
               {QStringLiteral("Mining pause"), QStringLiteral("Pause mining for "), QStringLiteral(" miners?"),
-               &stopOf});
+               [](MinersService& service, std::vector<QString> ips) { return service.stop(std::move(ips)); }});
     confirmed(QStringLiteral("Resume"), QStringLiteral("actionResume"),
               {QStringLiteral("Mining resume"), QStringLiteral("Resume mining for "), QStringLiteral(" miners?"),
-               &startOf});
+               [](MinersService& service, std::vector<QString> ips) { return service.start(std::move(ips)); }});
     confirmed(QStringLiteral("Restart"), QStringLiteral("actionRestart"),
               {QStringLiteral("Mining restart"), QStringLiteral("Restart mining for "), QStringLiteral(" miners?"),
-               &restartOf});
+               [](MinersService& service, std::vector<QString> ips) { return service.restart(std::move(ips)); }});
     confirmed(QStringLiteral("Reboot"), QStringLiteral("actionReboot"),
-              {QStringLiteral("Reboot miner"), QStringLiteral("Reboot "), QStringLiteral(" miners?"), &rebootOf});
+              {QStringLiteral("Reboot miner"), QStringLiteral("Reboot "), QStringLiteral(" miners?"),
+               [](MinersService& service, std::vector<QString> ips) { return service.reboot(std::move(ips)); }});
     confirmed(QStringLiteral("Find miner start"), QStringLiteral("actionFindMinerStart"),
               {QStringLiteral("Enable find miner"), QStringLiteral("Find "), QStringLiteral(" miners?"),
-               &findMinerOnOf});
+               [](MinersService& service, std::vector<QString> ips) {
+                   return service.toggleFindMiner(std::move(ips), true);
+               }});
     confirmed(QStringLiteral("Find miner stop"), QStringLiteral("actionFindMinerStop"),
               {QStringLiteral("Disable find miner"), QStringLiteral("Stop finding "), QStringLiteral(" miners?"),
-               &findMinerOffOf});
+               [](MinersService& service, std::vector<QString> ips) {
+                   return service.toggleFindMiner(std::move(ips), false);
+               }});
     confirmed(QStringLiteral("Reset autotune profiles"), QStringLiteral("actionResetAutotune"),
               {QStringLiteral("Reset autotune"),
                QStringLiteral("Are you sure you want ot reset autotune profiles on "), QStringLiteral(" miners?"),
-               &resetAutotuneOf});
+               [](MinersService& service, std::vector<QString> ips) {
+                   return service.resetAutotuneProfiles(std::move(ips));
+               }});
     return bar;
 }
 
@@ -362,7 +325,7 @@ QCoro::Task<void> MinerConfigureScreen::runConfirmed(ConfirmedOperation operatio
     const bool confirmed = co_await dialogConfirm(
         this, operation.before + QString::number(ips.size()) + operation.after, operation.title);
     if (!self || !confirmed) co_return;
-    if (auto service = MinersService::instance()) detach(operation.run(service, ips), operation.title);
+    if (auto service = MinersService::instance()) detach(operation.run(*service, ips), operation.title);
 }
 
 QCoro::Task<void> MinerConfigureScreen::changePassword() {
@@ -372,7 +335,7 @@ QCoro::Task<void> MinerConfigureScreen::changePassword() {
     const auto change = co_await dialogPasswordChange(this, static_cast<int64_t>(miners.size()), modelLine(miners));
     if (!self || !change) co_return;
     if (auto service = MinersService::instance()) {
-        detach(changePasswordOf(service, change->current, ipsOf(miners), change->pw),
+        detach(service->changePassword(change->current, ipsOf(miners), change->pw),
                QStringLiteral("Change password"));
     }
 }
@@ -384,7 +347,7 @@ QCoro::Task<void> MinerConfigureScreen::addApiKey() {
     const auto key = co_await dialogAddApiKey(this, static_cast<int64_t>(miners.size()), modelLine(miners));
     if (!self || !key) co_return;
     if (auto service = MinersService::instance()) {
-        detach(addApiKeyOf(service, key->key, key->description, ipsOf(miners)), QStringLiteral("Add Api Key"));
+        detach(service->addApiKey(key->key, key->description, ipsOf(miners)), QStringLiteral("Add Api Key"));
     }
 }
 
@@ -395,7 +358,7 @@ QCoro::Task<void> MinerConfigureScreen::removeApiKey() {
     const auto key = co_await dialogRemoveApiKey(this, static_cast<int64_t>(miners.size()), modelLine(miners));
     if (!self || !key) co_return;
     if (auto service = MinersService::instance()) {
-        detach(removeApiKeyOf(service, key->key, ipsOf(miners)), QStringLiteral("Remove Api Key"));
+        detach(service->removeApiKey(key->key, ipsOf(miners)), QStringLiteral("Remove Api Key"));
     }
 }
 
@@ -434,7 +397,7 @@ QCoro::Task<void> MinerConfigureScreen::changePools() {
         co_await PoolSettingsPage::open(navigator, static_cast<int>(miners.size()), modelLine(miners), pools);
     if (!target) co_return;
     if (auto service = MinersService::instance()) {
-        detach(changePoolsOf(service, ipsOf(miners), target->toList()), QStringLiteral("Change Pools"));
+        detach(service->changePools(ipsOf(miners), target->toList()), QStringLiteral("Change Pools"));
     }
 }
 
@@ -462,11 +425,11 @@ QCoro::Task<void> MinerConfigureScreen::cloneFrom(std::shared_ptr<Miner> source)
         navigator, std::move(cloneable), std::move(layout), modelMismatch, ips);
     if (!chosen) co_return;
     if (auto service = MinersService::instance()) {
-        detach(cloneSettingsOf(service, std::vector<QString>(ips.begin(), ips.end()), *chosen),
+        detach(service->cloneSettings(std::vector<QString>(ips.begin(), ips.end()), *chosen),
                QStringLiteral("Clone settings"));
     }
 }
 
 void MinerConfigureScreen::refresh() {
-    if (auto service = MinersService::instance()) detach(refreshOf(service), QStringLiteral("Refresh"));
+    if (auto service = MinersService::instance()) detach(service->updateSettings(false), QStringLiteral("Refresh"));
 }

@@ -69,12 +69,13 @@ protected:
 
 private:
     // A confirmed operation: the dialog's title and the two pieces of its
-    // message around the count, and the miners-service call.
+    // message around the count, and the miners-service call (the service's
+    // coroutines keep the service alive while they run).
     struct ConfirmedOperation {
         QString title;
         QString before;
         QString after;
-        QCoro::Task<void> (*run)(std::shared_ptr<MinersService> service, std::vector<QString> ips);
+        QCoro::Task<void> (*run)(MinersService& service, std::vector<QString> ips);
     };
 
     QWidget* buildTopRow();

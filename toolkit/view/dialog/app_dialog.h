@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include <QCoroTask>
 
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 class QHBoxLayout;
@@ -43,6 +45,10 @@ public:
     // or with nothing when it is destroyed first (its parent went away).
     // The dialog deletes itself later once it has finished.
     QCoro::Task<std::optional<int>> run();
+    // Runs the dialog and gives its answer() when it was accepted; none when
+    // it was refused or destroyed first.
+    template <class Dialog, class Answer = std::remove_cvref_t<decltype(std::declval<const Dialog&>().answer())>>
+    static QCoro::Task<Answer> answerOf(Dialog* dialog);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -56,3 +62,11 @@ private:
     std::vector<QPushButton*> _buttonList;
     bool _popup;
 };
+
+template <class Dialog, class Answer>
+QCoro::Task<Answer> AppDialog::answerOf(Dialog* dialog) {
+    const QPointer<Dialog> guard(dialog);
+    const std::optional<int> code = co_await dialog->run();
+    if (guard.isNull() || code != QDialog::Accepted) co_return std::nullopt;
+    co_return guard->answer();
+}

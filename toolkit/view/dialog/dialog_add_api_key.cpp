@@ -2,7 +2,6 @@
 
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -57,8 +56,5 @@ void AddApiKeyDialog::submit() {
 }
 
 QCoro::Task<std::optional<AddApiKey>> dialogAddApiKey(QWidget* parent, int64_t minerCount, QString modelLine) {
-    QPointer<AddApiKeyDialog> dialog = new AddApiKeyDialog(minerCount, modelLine, parent);
-    const std::optional<int> code = co_await dialog->run();
-    if (dialog.isNull() || code != QDialog::Accepted) co_return std::nullopt;
-    co_return dialog->answer();
+    return AppDialog::answerOf(new AddApiKeyDialog(minerCount, modelLine, parent));
 }

@@ -1,7 +1,6 @@
 #include "toolkit/view/dialog/dialog_password_change.h"
 
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -56,8 +55,5 @@ void ChangePasswordAlertDialog::submit() {
 
 QCoro::Task<std::optional<PasswordChange>> dialogPasswordChange(QWidget* parent, int64_t minerCount,
                                                                 QString modelLine) {
-    QPointer<ChangePasswordAlertDialog> dialog = new ChangePasswordAlertDialog(minerCount, modelLine, parent);
-    const std::optional<int> code = co_await dialog->run();
-    if (dialog.isNull() || code != QDialog::Accepted) co_return std::nullopt;
-    co_return dialog->answer();
+    return AppDialog::answerOf(new ChangePasswordAlertDialog(minerCount, modelLine, parent));
 }

@@ -1,6 +1,5 @@
 #include "toolkit/view/dialog/dialog_remove_api_key.h"
 
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -31,8 +30,5 @@ void RemoveApiKeyDialog::submit() {
 }
 
 QCoro::Task<std::optional<AddApiKey>> dialogRemoveApiKey(QWidget* parent, int64_t minerCount, QString modelLine) {
-    QPointer<RemoveApiKeyDialog> dialog = new RemoveApiKeyDialog(minerCount, modelLine, parent);
-    const std::optional<int> code = co_await dialog->run();
-    if (dialog.isNull() || code != QDialog::Accepted) co_return std::nullopt;
-    co_return dialog->answer();
+    return AppDialog::answerOf(new RemoveApiKeyDialog(minerCount, modelLine, parent));
 }

@@ -2,7 +2,6 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -96,8 +95,5 @@ void UnlockDialog::showMode(bool useApiKey) {
 }
 
 QCoro::Task<std::optional<AuthData>> dialogUnlock(QWidget* parent) {
-    QPointer<UnlockDialog> dialog = new UnlockDialog(parent);
-    const std::optional<int> code = co_await dialog->run();
-    if (dialog.isNull() || code != QDialog::Accepted) co_return std::nullopt;
-    co_return dialog->answer();
+    return AppDialog::answerOf(new UnlockDialog(parent));
 }
