@@ -7,7 +7,6 @@
 
 #include "toolkit/bloc/state_holders.h"
 #include "toolkit/screens/main/main_screen_actions.h"
-#include "toolkit/screens/network_ranges/network_ranges_hand_over.h"
 #include "toolkit_services/util/stream_subscription.h"
 
 #include "toolkit/screens/main/main_screen.h"

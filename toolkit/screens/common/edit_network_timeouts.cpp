@@ -76,10 +76,7 @@ void EditNetworkTimeouts::rebuildRows(const EditNetworkTimeoutsController::Input
         field->setCharacterFilter(QStringLiteral("[\\d.]"));
         field->lineEdit()->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
         TimeoutInputController* raw = input.get();
-        field->keepAlive(input);
-        field->bindText(raw->textController);
-        field->bindError(raw->errorStream);
-        field->setOnValidate([raw] { raw->validate(); });
+        field->bind(input);
         rowLayout->addWidget(field, 1);
         content->addWidget(row);
 

@@ -4,9 +4,8 @@
 #include "toolkit/util/decimal_format.h"
 
 TimeoutInputController::TimeoutInputController(double seconds, bool held)
-    : textController(DecimalFormat::format(seconds)),
+    : AppInputController(&TimeoutInputController::validateText, DecimalFormat::format(seconds)),
       enabledStream(held),
-      errorStream(std::nullopt),
       initialValue(held ? std::optional<double>(seconds) : std::nullopt) {}
 
 std::optional<QString> TimeoutInputController::validateText(const QString& text) {
@@ -16,22 +15,16 @@ std::optional<QString> TimeoutInputController::validateText(const QString& text)
     return std::nullopt;
 }
 
-void TimeoutInputController::validate() {
-    auto error = validateText(textController.value());
-    if (error != errorStream.value()) errorStream.add(std::move(error));
-}
-
 std::optional<double> TimeoutInputController::getValue() const {
     if (!enabledStream.value()) return std::nullopt;
     if (errorStream.value()) return initialValue;
-    const auto value = NumberInputRules::parseDecimal(textController.value());
+    const auto value = NumberInputRules::parseDecimal(text());
     if (!value) return std::nullopt;
     if (*value > NumberInputRules::maxSeconds) return initialValue;
     return value;
 }
 
 void TimeoutInputController::dispose() {
-    textController.close();
+    AppInputController::dispose();
     enabledStream.close();
-    errorStream.close();
 }

@@ -25,14 +25,17 @@ bool NetworkRangesHandOver::sameContent(const std::vector<NetworkRange>& a, cons
     return a.size() == b.size() && discoveryKeys(a) == discoveryKeys(b);
 }
 
-void NetworkRangesHandOver::handOver(const std::vector<NetworkRange>& ranges) { deliver(ranges); }
+void NetworkRangesHandOver::handOver(const std::vector<NetworkRange>& ranges) {
+    deliver(ranges, discoveryKeys(ranges));
+}
 
 bool NetworkRangesHandOver::onRanges(const std::vector<NetworkRange>& ranges) {
-    if (sameContent(ranges, _handedOver)) return false;
-    deliver(ranges);
+    std::vector<std::string> keys = discoveryKeys(ranges);
+    if (keys == _handedOverKeys) return false;
+    deliver(ranges, std::move(keys));
     return true;
 }
 
-void NetworkRangesHandOver::deliver(const std::vector<NetworkRange>& ranges) {
-    if (!_sink || _sink(ranges)) _handedOver = ranges;
+void NetworkRangesHandOver::deliver(const std::vector<NetworkRange>& ranges, std::vector<std::string> keys) {
+    if (!_sink || _sink(ranges)) _handedOverKeys = std::move(keys);
 }

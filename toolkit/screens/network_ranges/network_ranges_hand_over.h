@@ -3,7 +3,7 @@
 #include <QString>
 
 #include <functional>
-#include <optional>
+#include <string>
 #include <vector>
 
 #include "toolkit_services/models/network_range/network_range.h"
@@ -34,8 +34,9 @@ public:
     static bool sameContent(const std::vector<NetworkRange>& a, const std::vector<NetworkRange>& b);
 
 private:
-    void deliver(const std::vector<NetworkRange>& ranges);
+    void deliver(const std::vector<NetworkRange>& ranges, std::vector<std::string> keys);
 
     Sink _sink;
-    std::vector<NetworkRange> _handedOver;
+    // The discovery keys of the last list handed over, sorted.
+    std::vector<std::string> _handedOverKeys;
 };
