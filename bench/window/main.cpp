@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support/stall_meter.h"
 #include "tests/support/fake_miner.h"
 #include "toolkit/app/app_theme.h"
 #include "toolkit/bloc/miner_list_settings_cubit.h"
@@ -31,38 +32,6 @@
 #include "toolkit_services/services/settings_service/settings_service.h"
 
 namespace {
-
-// The longest gap between two ticks of a 1 ms main-thread timer.
-class StallMeter {
-public:
-    StallMeter() {
-        _timer.setInterval(1);
-        _timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start() {
-        _longest = 0;
-        _clock.start();
-        _last = 0;
-        _timer.start();
-    }
-    double stop() {
-        tick();
-        _timer.stop();
-        return _longest / 1e6;
-    }
-
-private:
-    void tick() {
-        const qint64 now = _clock.nsecsElapsed();
-        _longest = std::max(_longest, now - _last);
-        _last = now;
-    }
-    QTimer _timer;
-    QElapsedTimer _clock;
-    qint64 _last = 0;
-    qint64 _longest = 0;
-};
 
 double residentMiB() {
     QFile statm(QStringLiteral("/proc/self/statm"));
