@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
@@ -20,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support/resource_meter.h"
 #include "bench/bench_support/stall_meter.h"
 #include "tests/support/fake_miner.h"
 #include "toolkit/app/app_theme.h"
@@ -33,12 +33,7 @@
 
 namespace {
 
-double residentMiB() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) return 0.0;
-    const auto fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0.0;
-}
+double residentMiB() { return static_cast<double>(ResourceMeter::rssKiB()) / 1024.0; }
 
 void spin(const std::function<bool()>& until, int timeoutMs = 60000) {
     QElapsedTimer timer;
