@@ -9,14 +9,12 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <functional>
 #include <string>
 
+#include "bench/bench_support/resource_meter.h"
 #include "toolkit_services/dto/miner/quorrel/settings/antminer_cloneable_settings_mixin.h"
 #include "toolkit_services/repositories/avalon/avalon_repository.h"
 #include "toolkit_services/repositories/cgminer/cgminer_reply_decoder.h"
@@ -24,20 +22,10 @@
 
 namespace {
 
-long statusKb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
-    }
-    return -1;
-}
-
 void measure(const char* name, qsizetype bytes, const std::function<void()>& run) {
-    malloc_trim(0);
-    std::ofstream("/proc/self/clear_refs") << "5";
-    const long base = statusKb("VmRSS");
+    ResourceMeter::trimHeap();
+    ResourceMeter::resetPeak();
+    const auto base = ResourceMeter::rssKiB();
     QElapsedTimer timer;
     timer.start();
     const char* outcome = "read";
@@ -47,7 +35,7 @@ void measure(const char* name, qsizetype bytes, const std::function<void()>& run
         outcome = "refused";
     }
     const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-    const double growth = static_cast<double>(statusKb("VmHWM") - base) / 1024.0;
+    const double growth = static_cast<double>(ResourceMeter::peakRssKiB() - base) / 1024.0;
     std::printf("  %-58s %6lld KiB %10.2f ms %8.1f MiB  %s\n", name, static_cast<long long>(bytes / 1024), ms, growth,
                 outcome);
 }

@@ -12,14 +12,12 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <malloc.h>
-
 #include <cstdio>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "bench/bench_support/resource_meter.h"
 #include "toolkit_services/exceptions/error_text.h"
 #include "toolkit_services/repositories/base/http_client.h"
 #include "toolkit_services/repositories/base/http_reply_reader.h"
@@ -41,27 +39,12 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-long statusKb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line)) {
-        if (line.rfind(prefix, 0) == 0) return std::stol(line.substr(prefix.size()));
-    }
-    return -1;
-}
-
-void resetPeak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
 // Runs the case and prints its line; the case gets a cancel signal that fires at the bound.
 void measure(const char* name, std::chrono::seconds bound,
              const std::function<QCoro::Task<QString>(std::shared_ptr<CancelSignal>)>& run) {
-    malloc_trim(0);
-    resetPeak();
-    const long base = statusKb("VmRSS");
+    ResourceMeter::trimHeap();
+    ResourceMeter::resetPeak();
+    const auto base = ResourceMeter::rssKiB();
     auto cancel = CancelSignal::create();
     QTimer::singleShot(bound, [cancel] { cancel->cancel(); });
     QElapsedTimer timer;
@@ -74,7 +57,7 @@ void measure(const char* name, std::chrono::seconds bound,
         outcome = errorText(std::current_exception());
     }
     const double seconds = timer.elapsed() / 1000.0;
-    const long growth = statusKb("VmHWM") - base;
+    const auto growth = ResourceMeter::peakRssKiB() - base;
     std::printf("%-44s %8.2f s %9.1f MiB  %s\n", name, seconds, growth / 1024.0, qPrintable(outcome.left(90)));
     std::fflush(stdout);
     cancel->cancel();

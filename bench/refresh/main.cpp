@@ -21,6 +21,7 @@
 #include "bench/bench_support/resource_meter.h"
 #include "bench/bench_support/service_stack.h"
 #include "bench/bench_support/simulator_process.h"
+#include "bench/bench_support/stall_meter.h"
 #include "toolkit_services/services/miners_service/miners_service.h"
 
 namespace {
@@ -33,28 +34,6 @@ constexpr int kPerFamily = 2000;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-// The longest gap between turns of the main event loop while it lives.
-class StallMeter {
-public:
-    StallMeter() {
-        _timer.setTimerType(Qt::PreciseTimer);
-        _timer.setInterval(1);
-        QObject::connect(&_timer, &QTimer::timeout, [this] {
-            const auto now = Clock::now();
-            _longest = std::max(_longest, now - _last);
-            _last = now;
-        });
-        _last = Clock::now();
-        _timer.start();
-    }
-    Clock::duration longest() const { return _longest; }
-
-private:
-    QTimer _timer;
-    Clock::time_point _last;
-    Clock::duration _longest{};
-};
-
 struct RefreshFigures {
     double wall = 0;
     double cpu = 0;
@@ -64,12 +43,13 @@ struct RefreshFigures {
 RefreshFigures refreshOnce(ServiceStack& stack) {
     RefreshFigures figures;
     StallMeter stall;
+    stall.start();
     const auto cpuBefore = ResourceMeter::cpuTime();
     const auto started = Clock::now();
     ServiceStack::run(stack.miners().updateSettings(true), 300s);
     figures.wall = seconds(Clock::now() - started);
     figures.cpu = (ResourceMeter::cpuTime() - cpuBefore).count();
-    figures.stallMs = std::chrono::duration<double, std::milli>(stall.longest()).count();
+    figures.stallMs = stall.stop();
     return figures;
 }
 

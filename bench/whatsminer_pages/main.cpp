@@ -11,23 +11,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "tests/support/hostile_whatsminer_pages.h"
 #include "tests/support/whatsminer_page_expressions.h"
 #include "toolkit_services/dto/miner/whats_miner/whats_miner_pools.h"
 #include "toolkit_services/dto/miner/whats_miner/whats_miner_stats.h"
 #include "toolkit_services/dto/miner/whats_miner/whats_miner_stats_overview.h"
-#include "tools/device_simulator/family_whatsminer.h"
 
 namespace {
-
-using device_simulator::WhatsMinerFamily;
-
-// Tag starts up to a quarter of the size, then no '>' up to the size.
-QString hostile(const QString& start, qsizetype size) {
-    QString text;
-    while (text.size() < size / 4) text += start;
-    text += QString(size - text.size(), u'x');
-    return text + u'>';
-}
 
 double ms(const QElapsedTimer& timer) { return static_cast<double>(timer.nsecsElapsed()) / 1e6; }
 
@@ -38,12 +28,7 @@ int main(int argc, char** argv) {
     const qsizetype pageBytes = (argc > 1 ? std::atoi(argv[1]) : 1024) * qsizetype(1024);
     const qsizetype expressionBytes = (argc > 2 ? std::atoi(argv[2]) : 16) * qsizetype(1024);
 
-    const auto config = WhatsMinerFamily::defaultConfig();
-    const QString status = QString::fromUtf8(WhatsMinerFamily::statusPage(config["status"]));
-    const QString overview = QString::fromUtf8(WhatsMinerFamily::overviewPage(
-        QString::fromStdString(config["model"].get<std::string>()),
-        QString::fromStdString(config["firmware"].get<std::string>()), false));
-    const QString pools = QString::fromUtf8(WhatsMinerFamily::poolsPage(config));
+    const auto [status, overview, pools] = test_support::simulatedWhatsMinerPages();
     const std::vector<QString> starts = {
         QStringLiteral("<input id=\"cbid.table.4.mhsav\" "), QStringLiteral("<input id=\"cbid.table.4.mhsav\" value=\"1\" "),
         QStringLiteral("<input id=\"cbid.table.1.power\" "),
@@ -53,12 +38,12 @@ int main(int argc, char** argv) {
     };
 
     // Warm-up: the first large allocations of the process are slower.
-    (void)WhatsMinerStats::fromHtml(hostile(starts.front(), pageBytes) + status);
+    (void)WhatsMinerStats::fromHtml(test_support::hostilePagePrefix(starts.front(), pageBytes) + status);
 
     std::printf("scanner, %lld KiB pages (status, overview and pools page read in full, best of 5):\n",
                 static_cast<long long>(pageBytes / 1024));
     for (const auto& start : starts) {
-        const QString prefix = hostile(start, pageBytes);
+        const QString prefix = test_support::hostilePagePrefix(start, pageBytes);
         const QString statusPage = prefix + status;
         const QString overviewPage = prefix + overview;
         const QString poolsPage = prefix + pools;
@@ -88,7 +73,7 @@ int main(int argc, char** argv) {
         for (const qsizetype size : {expressionBytes / 2, expressionBytes}) {
             double worst = 0;
             for (const auto& start : starts) {
-                const QString text = hostile(start, size) + status + overview + pools;
+                const QString text = test_support::hostilePagePrefix(start, size) + status + overview + pools;
                 QElapsedTimer timer;
                 timer.start();
                 (void)test_support::firstMatch(e.expression, e.group, text);

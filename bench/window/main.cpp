@@ -6,7 +6,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QThread>
@@ -20,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench/bench_support/resource_meter.h"
+#include "bench/bench_support/stall_meter.h"
 #include "tests/support/fake_miner.h"
 #include "toolkit/app/app_theme.h"
 #include "toolkit/bloc/miner_list_settings_cubit.h"
@@ -32,44 +33,7 @@
 
 namespace {
 
-// The longest gap between two ticks of a 1 ms main-thread timer.
-class StallMeter {
-public:
-    StallMeter() {
-        _timer.setInterval(1);
-        _timer.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&_timer, &QTimer::timeout, [this] { tick(); });
-    }
-    void start() {
-        _longest = 0;
-        _clock.start();
-        _last = 0;
-        _timer.start();
-    }
-    double stop() {
-        tick();
-        _timer.stop();
-        return _longest / 1e6;
-    }
-
-private:
-    void tick() {
-        const qint64 now = _clock.nsecsElapsed();
-        _longest = std::max(_longest, now - _last);
-        _last = now;
-    }
-    QTimer _timer;
-    QElapsedTimer _clock;
-    qint64 _last = 0;
-    qint64 _longest = 0;
-};
-
-double residentMiB() {
-    QFile statm(QStringLiteral("/proc/self/statm"));
-    if (!statm.open(QIODevice::ReadOnly)) return 0.0;
-    const auto fields = statm.readAll().split(' ');
-    return fields.size() > 1 ? fields[1].toDouble() * 4096.0 / (1024.0 * 1024.0) : 0.0;
-}
+double residentMiB() { return static_cast<double>(ResourceMeter::rssKiB()) / 1024.0; }
 
 void spin(const std::function<bool()>& until, int timeoutMs = 60000) {
     QElapsedTimer timer;

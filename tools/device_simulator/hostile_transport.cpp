@@ -23,16 +23,24 @@ constexpr qint64 kQueued = 64 * 1024;
 
 const QByteArray kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
 
-// Keeps the socket's queue topped up with `next()` for as long as it lives.
-template <typename Next>
-void keepFull(QTcpSocket* socket, Next next) {
-    auto fill = [socket, next]() mutable {
-        while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < kQueued) {
-            socket->write(next());
-        }
-    };
-    QObject::connect(socket, &QIODevice::bytesWritten, socket, fill);
-    fill();
+// Writes `piece` again and again for as long as the socket lives: as fast as
+// the peer takes it (keeping the queue topped up), or once every intervalMs.
+void repeatWrites(QTcpSocket* socket, QByteArray piece, int intervalMs) {
+    if (intervalMs <= 0) {
+        auto fill = [socket, piece] {
+            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < kQueued) {
+                socket->write(piece);
+            }
+        };
+        QObject::connect(socket, &QIODevice::bytesWritten, socket, fill);
+        fill();
+        return;
+    }
+    auto* timer = new QTimer(socket);
+    QObject::connect(timer, &QTimer::timeout, socket, [socket, piece] {
+        if (socket->bytesToWrite() < kQueued) socket->write(piece);
+    });
+    timer->start(intervalMs);
 }
 
 // A TCP connection kept open on a second descriptor after its socket object
@@ -65,29 +73,12 @@ private:
 }  // namespace
 
 void HostileTransport::interimFlood(QTcpSocket* socket, int intervalMs) {
-    if (intervalMs <= 0) {
-        keepFull(socket, [] { return kContinue.repeated(64); });
-        return;
-    }
-    auto* timer = new QTimer(socket);
-    QObject::connect(timer, &QTimer::timeout, socket, [socket] {
-        if (socket->bytesToWrite() < kQueued) socket->write(kContinue);
-    });
-    timer->start(intervalMs);
+    repeatWrites(socket, intervalMs <= 0 ? kContinue.repeated(64) : kContinue, intervalMs);
 }
 
 void HostileTransport::flood(QTcpSocket* socket, QByteArray head, int intervalMs) {
     socket->write(head);
-    const QByteArray filler(16 * 1024, 'x');
-    if (intervalMs <= 0) {
-        keepFull(socket, [filler] { return filler; });
-        return;
-    }
-    auto* timer = new QTimer(socket);
-    QObject::connect(timer, &QTimer::timeout, socket, [socket, filler] {
-        if (socket->bytesToWrite() < kQueued) socket->write(filler);
-    });
-    timer->start(intervalMs);
+    repeatWrites(socket, QByteArray(16 * 1024, 'x'), intervalMs);
 }
 
 void HostileTransport::trickle(QTcpSocket* socket, QByteArray data, int intervalMs) {

@@ -83,10 +83,13 @@ public:
     }
 
     static FaultRule fault(FaultRule::Kind kind, QByteArray method, QString path) {
-        FaultRule rule;
-        rule.kind = kind;
-        rule.method = std::move(method);
-        rule.path = std::move(path);
+        return FaultRule::make(kind, std::move(path), std::move(method));
+    }
+
+    // The reply to METHOD path with its body replaced by `body`.
+    static FaultRule malformed(QByteArray method, QString path, const std::string& body) {
+        auto rule = fault(FaultRule::malformed, std::move(method), std::move(path));
+        rule.body = QByteArray::fromStdString(body);
         return rule;
     }
 

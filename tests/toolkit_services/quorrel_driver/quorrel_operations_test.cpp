@@ -196,11 +196,7 @@ TEST_F(QuorrelDriverTest, ApiExceptionMessageRules) {
     }
 
     // A 200 that does not fit the record, and a refused connection.
-    device->setFaults({[] {
-        auto rule = fault(FaultRule::malformed, "POST", "/api/v1/firmware/remove");
-        rule.body = R"({"after": 1.5})";
-        return rule;
-    }()});
+    device->setFaults({malformed("POST", "/api/v1/firmware/remove", R"({"after": 1.5})")});
     EXPECT_EQ(errorText(failureOf(miner->removeFirmware())), "Unknown error");
     device->configure({{"unlock_response", {{"tok", "t"}}}});
     EXPECT_EQ(errorText(failureOf(miner->repository().unlock("brisk"))), "Unknown error");

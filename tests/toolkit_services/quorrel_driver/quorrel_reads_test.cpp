@@ -211,15 +211,10 @@ TEST_F(QuorrelDriverTest, DeeplyNestedAnswersAreFailedReadsAndPlainErrors) {
     auto miner = minerFor(device->ip());
     run(miner->unlock(UnlockMethod::passwordMethod("brisk")));
     ASSERT_TRUE(miner->settings());
-    const auto answer = [&](const char* path, std::string body) {
-        auto rule = fault(FaultRule::malformed, "GET", path);
-        rule.body = QByteArray::fromStdString(body);
-        return rule;
-    };
 
     // Within the limit a nested member is kept as it came.
     const std::string shallow = nestedJsonLists(64, "7");
-    device->setFaults({answer("/api/v1/settings", R"({"network":{"hostname":"h1"},"deep":)" + shallow + "}")});
+    device->setFaults({malformed("GET", "/api/v1/settings", R"({"network":{"hostname":"h1"},"deep":)" + shallow + "}")});
     run(miner->updateStatisticsInfo(true));
     ASSERT_TRUE(miner->settings());
     EXPECT_EQ(miner->host(), "h1");
@@ -227,18 +222,18 @@ TEST_F(QuorrelDriverTest, DeeplyNestedAnswersAreFailedReadsAndPlainErrors) {
 
     // Past it: a failed layout read stores null, a failed settings read clears the settings.
     const std::string deep = nestedJsonLists(hostileDepth);
-    device->setFaults({answer("/api/v1/layout", deep)});
+    device->setFaults({malformed("GET", "/api/v1/layout", deep)});
     run(miner->updateStatisticsInfo(true));
     ASSERT_TRUE(miner->settings());
     EXPECT_TRUE((*miner->settings())["layout"].is_null());
-    device->setFaults({answer("/api/v1/settings", R"({"network":{"hostname":"h2"},"deep":)" + deep + "}")});
+    device->setFaults({malformed("GET", "/api/v1/settings", R"({"network":{"hostname":"h2"},"deep":)" + deep + "}")});
     run(miner->updateStatisticsInfo(true));
     EXPECT_FALSE(miner->settings());
 
     // A summary with a deep member counts a failed refresh and keeps the last record.
     std::string summary = device_simulator::QuorrelFamily::defaultConfig()["records"]["summary"].dump();
     summary.insert(summary.size() - 1, R"(,"extra":)" + deep);
-    device->setFaults({answer("/api/v1/summary", summary)});
+    device->setFaults({malformed("GET", "/api/v1/summary", summary)});
     const auto heldModel = miner->model();
     run(miner->updateStatisticsInfo());
     EXPECT_EQ(miner->failedUpdates, 1);
@@ -258,24 +253,19 @@ TEST_F(QuorrelDriverTest, DenseAnswersPastTheValueBudgetAreFailedReads) {
     auto miner = minerFor(device->ip());
     run(miner->unlock(UnlockMethod::passwordMethod("brisk")));
     ASSERT_TRUE(miner->settings());
-    const auto answer = [&](const char* path, std::string body) {
-        auto rule = fault(FaultRule::malformed, "GET", path);
-        rule.body = QByteArray::fromStdString(body);
-        return rule;
-    };
     // One value past the budget, in 770 KiB: [{},{},...]
     std::string dense = "[{}";
     for (std::size_t i = 1; i < BoundedJsonParser::maxValues; ++i) dense += ",{}";
     dense += "]";
 
-    device->setFaults({answer("/api/v1/layout", dense)});
+    device->setFaults({malformed("GET", "/api/v1/layout", dense)});
     run(miner->updateStatisticsInfo(true));
     ASSERT_TRUE(miner->settings());
     EXPECT_TRUE((*miner->settings())["layout"].is_null());
 
     std::string summary = device_simulator::QuorrelFamily::defaultConfig()["records"]["summary"].dump();
     summary.insert(summary.size() - 1, R"(,"extra":)" + dense);
-    device->setFaults({answer("/api/v1/summary", summary)});
+    device->setFaults({malformed("GET", "/api/v1/summary", summary)});
     const auto heldModel = miner->model();
     run(miner->updateStatisticsInfo());
     EXPECT_EQ(miner->failedUpdates, 1);

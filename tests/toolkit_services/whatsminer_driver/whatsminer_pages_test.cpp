@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/hostile_whatsminer_pages.h"
 #include "toolkit_services/dto/miner/whats_miner/html_parsing_helper_mixin.h"
 #include "toolkit_services/dto/miner/whats_miner/whats_miner_pools.h"
 #include "toolkit_services/dto/miner/whats_miner/whats_miner_stats.h"
@@ -221,27 +222,8 @@ TEST(HtmlParsingHelper, FirstMatchOrFallback) {
     EXPECT_EQ(HtmlParsingHelperMixin::parseExpressionValue(re, 1, page("<B>x</B>")), std::nullopt);
 }
 
-namespace {
-
-// A page start that makes backtracking expressions retry every start and every
-// marker over a long stretch without '>': many tag starts holding the
-// marker, then text without '>' up to the given size.
-QString hostilePrefix(const QString& start, qsizetype size) {
-    QString prefix;
-    while (prefix.size() < size / 4) prefix += start;
-    prefix += QString(size - prefix.size(), u'x');
-    return prefix + u'>';
-}
-
-}  // namespace
-
 TEST(WhatsMinerPages, HostilePrefixesLeaveTheRealValuesReadable) {
-    const Json config = WhatsMinerFamily::defaultConfig();
-    const QString status = QString::fromUtf8(WhatsMinerFamily::statusPage(config["status"]));
-    const QString overview = QString::fromUtf8(WhatsMinerFamily::overviewPage(
-        QString::fromStdString(config["model"].get<std::string>()),
-        QString::fromStdString(config["firmware"].get<std::string>()), false));
-    const QString pools = QString::fromUtf8(WhatsMinerFamily::poolsPage(config));
+    const auto [status, overview, pools] = test_support::simulatedWhatsMinerPages();
     const std::vector<QString> starts = {
         QStringLiteral("<input id=\"cbid.table.4.mhsav\" "), QStringLiteral("<input id=\"cbid.table.1.power\" "),
         QStringLiteral("<input id=\"cbid.table.1.temp\"  value="), QStringLiteral("<th cbi-section-table-cell "),
@@ -254,7 +236,7 @@ TEST(WhatsMinerPages, HostilePrefixesLeaveTheRealValuesReadable) {
     ASSERT_TRUE(expectedStats.power && expectedOverview.model && expectedPools);
     for (const auto& start : starts) {
         SCOPED_TRACE(start.toStdString());
-        const QString prefix = hostilePrefix(start, 256 * 1024);
+        const QString prefix = test_support::hostilePagePrefix(start, 256 * 1024);
         const auto stats = WhatsMinerStats::fromHtml(prefix + status);
         EXPECT_EQ(stats.hashrate, expectedStats.hashrate);
         EXPECT_EQ(stats.hashrateUnits, expectedStats.hashrateUnits);
