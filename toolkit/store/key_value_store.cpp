@@ -282,7 +282,18 @@ void KeyValueStore::load(const std::string& bytes) {
 
 void KeyValueStore::cutDamagedTail(const std::string& bytes, std::uint64_t recoveryPoint) {
     print("Recovering corrupted box.");
-    // The whole file is kept beside the data file before anything is cut.
+    keepDamagedCopy(bytes);
+    // Cutting needs no space, and the frames before the cut stay as they are.
+    if (::ftruncate(_fd, static_cast<off_t>(recoveryPoint)) != 0 || ::fsync(_fd) != 0) {
+        const int error = errno;
+        throw StoreOpenError(Reason::io, _files.data,
+                             QStringLiteral("Could not cut the damaged tail of %1: %2").arg(_files.data, systemError(error)));
+    }
+}
+
+// A copy of the whole file beside it, kept when it can be written: on a full
+// disk the tail is cut without it.
+void KeyValueStore::keepDamagedCopy(const std::string& bytes) const {
     const QString stem = _files.data + QStringLiteral(".damaged-") +
                          QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss-zzz"));
     QString copy = stem;
@@ -297,19 +308,20 @@ void KeyValueStore::cutDamagedTail(const std::string& bytes, std::uint64_t recov
     if (!ok) error = errno;
     if (ok) ok = writeAll(fd, bytes.data(), bytes.size(), 0, &error);
     if (ok && ::fsync(fd) != 0) ok = false, error = errno;
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) {
+        if (::close(fd) != 0 && ok) ok = false, error = errno;
+        // Only a copy made here is removed, never one of an earlier start.
+        if (!ok) ::unlink(nativePath(copy).constData());
+    }
     if (!ok) {
-        ::unlink(nativePath(copy).constData());
-        throw StoreOpenError(Reason::io, copy,
-                             QStringLiteral("Could not keep a copy of the damaged file %1 as %2: %3")
-                                 .arg(_files.data, copy, systemError(error)));
+        const QByteArray warning = QStringLiteral("Warning: could not keep a copy of the damaged file %1 as %2: %3\n")
+                                       .arg(_files.data, copy, systemError(error))
+                                       .toLocal8Bit();
+        std::fputs(warning.constData(), stderr);
+        std::fflush(stderr);
+        return;
     }
     syncDirectory(_files.directory);
-    if (::ftruncate(_fd, static_cast<off_t>(recoveryPoint)) != 0 || ::fsync(_fd) != 0) {
-        error = errno;
-        throw StoreOpenError(Reason::io, _files.data,
-                             QStringLiteral("Could not cut the damaged tail of %1: %2").arg(_files.data, systemError(error)));
-    }
 }
 
 std::optional<nlohmann::ordered_json> KeyValueStore::get(const QString& key) const {

@@ -45,7 +45,10 @@ public:
     //    creates an empty data file;
     // 3. loads every frame. A damaged tail (a torn or unreadable frame) is cut
     //    after printing "Recovering corrupted box." and copying the whole file
-    //    to "<data file>.damaged-<UTC time>" beside it.
+    //    to "<data file>.damaged-<UTC time>" beside it. When the copy cannot
+    //    be written (a full disk), what was written of it is removed, a warning
+    //    naming it and the reason goes to standard error, and the tail is cut
+    //    all the same.
     // Throws StoreOpenError: `locked` when another process holds the lock,
     // `damaged` for a frame with a good checksum that cannot be decoded (the
     // file is left as it is), `io` for the rest. The lock is released again on
@@ -93,6 +96,7 @@ private:
 
     void load(const std::string& bytes);
     void cutDamagedTail(const std::string& bytes, std::uint64_t recoveryPoint);
+    void keepDamagedCopy(const std::string& bytes) const;
     void write(const PendingPut& put);
     bool shouldCompact() const;
     void compact();

@@ -367,6 +367,67 @@ TEST_F(KeyValueStoreTest, AFailedWriteIsCutBackAndTheNextWriteStoresTheStateAgai
     EXPECT_EQ(reopened->get(QString::fromLatin1(kRanges)), rangesRecord("10.0.0.3"));
 }
 
+// On a full disk the copy of a damaged file is given up, not the start: what
+// was written of it is removed and the tail is cut all the same (cutting
+// needs no space).
+TEST_F(KeyValueStoreTest, ADamagedTailIsCutWithoutACopyWhenTheCopyCannotBeWritten) {
+    const std::string first = frame(kRanges, Json{{"ranges", Json::array()}, {"note", std::string(3000, 'a')}});
+    const std::string other = frame(kColumns, Json{{"columnsConfiguration", Json::array()}});
+    const std::string good = first + other;
+    const std::string torn = frame(kRanges, rangesRecord(std::string(6000, 'b'))).substr(0, 5000);
+    const struct {
+        const char* name;
+        rlim_t limit;
+        bool putFits;
+    } cases[] = {
+        {"the copy is cut short", good.size() + 2000, true},
+        {"no file may grow", good.size() / 2, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir()).removeRecursively();
+        craft(good + torn);
+        std::string printed;
+        std::string warned;
+        std::shared_ptr<KeyValueStore> store;
+        {
+            FileSizeLimit limit(c.limit);
+            ::testing::internal::CaptureStderr();
+            try {
+                store = open(&printed);
+            } catch (const std::exception& e) {
+                ADD_FAILURE() << e.what();
+            }
+            warned = ::testing::internal::GetCapturedStderr();
+            if (!store) continue;
+            EXPECT_EQ(printed, "Recovering corrupted box.\n");
+            EXPECT_EQ(warned.rfind("Warning: could not keep a copy of the damaged file " + dataPath() + " as " +
+                                       dataPath() + ".damaged-",
+                                   0),
+                      0U)
+                << warned;
+            EXPECT_NE(warned.find(": File too large\n"), std::string::npos) << warned;
+            EXPECT_TRUE(damagedCopies().isEmpty());
+            EXPECT_EQ(data(), good);
+            EXPECT_EQ(store->get(QString::fromLatin1(kRanges)), parse(first)[0].value);
+            EXPECT_TRUE(store->get(QString::fromLatin1(kColumns)));
+
+            // A write that does not fit changes nothing either.
+            bool failed = false;
+            store->put(QString::fromLatin1(kSettings), Json{{"settings", Json::object()}},
+                       [&](std::exception_ptr) { failed = true; });
+            EXPECT_EQ(failed, !c.putFits);
+            EXPECT_EQ(data(), c.putFits ? good + frame(kSettings, Json{{"settings", Json::object()}}) : good);
+        }
+        put(*store, kRanges, rangesRecord("10.0.0.3"));
+        store.reset();
+        auto reopened = open(&printed);
+        EXPECT_EQ(printed, "");
+        EXPECT_EQ(reopened->get(QString::fromLatin1(kRanges)), rangesRecord("10.0.0.3"));
+        EXPECT_EQ(reopened->contains(QString::fromLatin1(kSettings)), c.putFits);
+    }
+}
+
 TEST_F(KeyValueStoreTest, PutsMadeWhileAPutRunsAreServedInOrderAfterIt) {
     auto store = open();
     std::vector<int> order;
