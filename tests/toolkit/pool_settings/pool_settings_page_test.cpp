@@ -204,6 +204,45 @@ TEST_F(PoolsPageTest, TheSlotsOutliveThePageAndOneMinersPoolsFillThem) {
     EXPECT_EQ(PoolChangeSlots::slot(1).url(), QStringLiteral("stratum+tcp://own:3333"));
 }
 
+// A miner's pool fills its slot as it is: an empty text of the next miner's
+// pool does not leave the previous miner's text (a masked password) behind.
+TEST_F(PoolsPageTest, AnEmptyTextOfTheNextMinersPoolClearsThePreviousOne) {
+    const MinerPool previous{QStringLiteral("stratum+tcp://first:3333"), QStringLiteral("first.w"),
+                             QStringLiteral("first-secret")};
+    struct Case {
+        const char* name;
+        MinerPool next;
+        QString message;  // when applied with "Edit"
+    };
+    const std::vector<Case> cases = {
+        {"no password", {QStringLiteral("stratum+tcp://second:3333"), QStringLiteral("second.w"), QString()},
+         QStringLiteral("Password can not be empty")},
+        {"no worker", {QStringLiteral("stratum+tcp://second:3333"), QString(), QStringLiteral("p2")},
+         QStringLiteral("Worker can not be empty")},
+        {"no url", {QString(), QStringLiteral("second.w"), QStringLiteral("p2")},
+         QStringLiteral("Address can not be empty")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PoolChangeSlots::resetForTesting();
+        auto* page = openPage(1, QStringLiteral("S19"), std::vector<MinerPool>{previous});
+        EXPECT_EQ(child<QLineEdit>(page, "poolPassword", 1)->text(), previous.password);
+        click(page->findChild<QWidget*>(QStringLiteral("pageBack")));
+        EXPECT_FALSE(result().has_value());
+
+        page = openPage(1, QStringLiteral("S19"), std::vector<MinerPool>{c.next});
+        EXPECT_EQ(child<QLineEdit>(page, "poolAddress", 1)->text(), c.next.url);
+        EXPECT_EQ(child<QLineEdit>(page, "poolWorker", 1)->text(), c.next.user);
+        EXPECT_EQ(child<QLineEdit>(page, "poolPassword", 1)->text(), c.next.password);
+        choose(page, 1, QStringLiteral("Edit"));
+        ASSERT_TRUE(spinUntil([&] { return error(page, 1) == c.message; }));
+        apply(page);  // refused at once: the page stays
+        EXPECT_EQ(navigator->top(), page);
+        click(page->findChild<QWidget*>(QStringLiteral("pageBack")));
+        EXPECT_FALSE(result().has_value());
+    }
+}
+
 TEST_F(PoolsPageTest, TheResultIsACopyOfTheSlots) {
     auto* page = openPage();
     apply(page);

@@ -71,21 +71,23 @@ TEST_F(PoolChangeTest, SettersStoreAndValidate) {
     EXPECT_EQ(change.toBaseMinerPool(miner, 0), MinerPool::empty());
 }
 
-// Filling takes what the pool has and compiles nothing; a clone keeps the packer.
+// Filling takes the pool as it is, empty texts included, and compiles
+// nothing; a clone keeps the packer.
 TEST_F(PoolChangeTest, FillAndCloneKeepTheLastCompiledPacker) {
     auto change = PoolChange(PoolMarker::edit, "stratum+tcp://old:1", "old{n}", "oldpass");
     change.fillFromMinerPool(MinerPool{"stratum+tcp://new:2", "new.{ip4}", ""});
     EXPECT_EQ(change.url(), QStringLiteral("stratum+tcp://new:2"));
     EXPECT_EQ(change.worker(), QStringLiteral("new.{ip4}"));
-    EXPECT_EQ(change.password(), QStringLiteral("oldpass"));
+    EXPECT_EQ(change.password(), QString());
     EXPECT_TRUE(change.packer().parts.empty());
 
-    EXPECT_EQ(change.validate(), std::nullopt);
+    EXPECT_EQ(change.validate(), QStringLiteral("Password can not be empty"));
+    EXPECT_EQ(change.setPass("newpass"), std::nullopt);
     const auto copy = change.clone();
     auto miner = FakeMiner::create("10.0.0.7");
     EXPECT_EQ(copy.toBaseMinerPool(miner, 0)->user, QStringLiteral("new.7"));
     EXPECT_EQ(copy.marker(), PoolMarker::edit);
-    EXPECT_EQ(copy.password(), QStringLiteral("oldpass"));
+    EXPECT_EQ(copy.password(), QStringLiteral("newpass"));
 }
 
 TEST_F(PoolChangeTest, InsertionsFillTheWorkerNamePerMiner) {

@@ -266,6 +266,61 @@ TEST_F(QuorrelDriverTest, ChangePoolsKeepsTheDevicePoolsOfUnchangedSlots) {
     }
 }
 
+// Two changes in a row: a slot left unchanged by the second takes what the
+// first wrote, not the pool read at unlock; a refused first change leaves the
+// device's pools to keep.
+TEST_F(QuorrelDriverTest, AnUnchangedSlotKeepsWhatTheLastTakenChangeWrote) {
+    const MinerPool a{"stratum+tcp://a.invalid:3333", "wa", "pa"};
+    const char* threePools = R"([{"url":"u1","user":"w1","pass":"p1"},{"url":"u2","user":"w2","pass":"p2"},)"
+                             R"({"url":"u3","user":"w3","pass":"p3"}])";
+    struct Case {
+        const char* name;
+        bool firstRefused;
+        const char* secondSent;
+    };
+    const std::vector<Case> cases = {
+        {"pool 2 deleted first", false,
+         R"([{"pass":"pa","url":"stratum+tcp://a.invalid:3333","user":"wa"},{"pass":"","url":"","user":""},)"
+         R"({"pass":"p3","url":"u3","user":"w3"}])"},
+        {"the deletion refused", true,
+         R"([{"pass":"pa","url":"stratum+tcp://a.invalid:3333","user":"wa"},{"pass":"p2","url":"u2","user":"w2"},)"
+         R"({"pass":"p3","url":"u3","user":"w3"}])"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = addDevice({{"records", {{"settings", {{"miner", {{"pools", ordered_json::parse(threePools)}}},
+                                                            {"network", {{"hostname", "rig-7"}}}}}}}});
+        auto miner = minerFor(device->ip());
+        run(miner->unlock(UnlockMethod::passwordMethod("brisk")));
+        ASSERT_TRUE(miner->settings());
+
+        if (c.firstRefused) {
+            auto refusal = fault(FaultRule::errorStatus, "POST", "/api/v1/settings");
+            refusal.times = 1;
+            device->setFaults({refusal});
+        }
+        const auto first = failureOf(miner->changePools({std::nullopt, MinerPool::empty(), std::nullopt}));
+        EXPECT_EQ(first != nullptr, c.firstRefused);
+        device->clearLog();
+        run(miner->changePools({a, std::nullopt, std::nullopt}));
+        const auto log = device->log();
+        ASSERT_EQ(requests(*device), (std::vector<std::string>{"POST /api/v1/settings"}));
+        const auto body = ordered_json::parse(log[0].body.toStdString());
+        EXPECT_EQ(body["miner"]["pools"].dump(), c.secondSent);
+
+        // The rest of the held settings stays as read, and the pools reading
+        // shows what the device was sent.
+        const auto shown = miner->pools();
+        ASSERT_TRUE(shown);
+        ASSERT_EQ(shown->size(), 3u);
+        EXPECT_EQ((*shown)[0], a);
+        EXPECT_EQ((*shown)[1].isEmpty(), !c.firstRefused);
+        EXPECT_EQ(miner->host(), QStringLiteral("rig-7"));
+        EXPECT_TRUE(miner->settings()->contains("layout"));
+        sim.removeDevice(device->name());
+    }
+}
+
 TEST_F(QuorrelDriverTest, ChangePoolsFailsInsteadOfWipingWhenTheSettingsCannotBeRead) {
     auto device = addDevice({{"open", true}});
     device->addFault(fault(FaultRule::errorStatus, "GET", "/api/v1/settings"));

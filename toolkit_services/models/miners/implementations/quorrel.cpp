@@ -336,10 +336,23 @@ QCoro::Task<MinerRestartResponse> Quorrel::changePools(std::vector<std::optional
             records.push_back(AntminerMinerConfigPoolDto{});
         }
     }
+    ordered_json sent = ordered_json::array();
+    for (const auto& record : records) sent.push_back(record.toJson());
     AntminerInputConfigDto body;
     body.miner = AntminerMinerConfigDto{std::move(records)};
     const auto answer = co_await _repository.updateSettings(body.toJson(), _requestHeaders());
+    _storeSentPools(std::move(sent));
     co_return MinerRestartResponse(answer.rebootRequired(), answer.restartRequired());
+}
+
+void Quorrel::_storeSentPools(ordered_json pools) {
+    // Only the pools change in the held settings (network, layout and the rest
+    // stay as read); settings never read are not made up. The next settings
+    // read replaces them with what the device reports.
+    if (!_settings || !_settings->is_object()) return;
+    ordered_json& miner = (*_settings)["miner"];
+    if (miner.is_null()) miner = ordered_json::object();
+    if (miner.is_object()) miner["pools"] = std::move(pools);
 }
 
 QCoro::Task<MinerRestartResponse> Quorrel::updateSettings(ordered_json settings) {

@@ -78,7 +78,9 @@ public:
     QCoro::Task<void> unlock(UnlockMethod method) override;
     QCoro::Task<MinerRestartResponse> changePassword(QString currentPassword, QString newPassword) override;
     // A slot left empty keeps the device's pool at that position, read from
-    // the settings (which are read first when none are held).
+    // the settings (which are read first when none are held). Once the device
+    // has taken them, the held settings hold the pools sent, so that a later
+    // change does not write back pools read before this one.
     QCoro::Task<MinerRestartResponse> changePools(std::vector<std::optional<MinerPool>> pools) override;
     // Sends the raw settings map unchanged.
     QCoro::Task<MinerRestartResponse> updateSettings(nlohmann::ordered_json settings);
@@ -106,6 +108,8 @@ private:
     void _storeSummary(const std::optional<AntminerSummaryDto>& reply);
     // GET "/settings" then GET "/layout", stored; no status check.
     QCoro::Task<void> _readSettings();
+    // After a pools write the device accepted: the held settings' miner "pools".
+    void _storeSentPools(nlohmann::ordered_json pools);
     const nlohmann::ordered_json* _settingsPath(std::initializer_list<const char*> keys) const;
 
     QuorrelRepository _repository;

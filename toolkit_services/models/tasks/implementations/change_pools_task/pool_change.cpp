@@ -41,9 +41,10 @@ std::optional<QString> PoolChange::setPass(QString password) {
 }
 
 void PoolChange::fillFromMinerPool(const MinerPool& pool) {
-    if (!pool.url.isEmpty()) _url = pool.url;
-    if (!pool.user.isEmpty()) _worker = pool.user;
-    if (!pool.password.isEmpty()) _password = pool.password;
+    // Empty texts too: a slot must not keep what an earlier miner's pool left in it.
+    _url = pool.url;
+    _worker = pool.user;
+    _password = pool.password;
 }
 
 PoolChange PoolChange::clone() const { return *this; }

@@ -39,8 +39,8 @@ public:
     std::optional<QString> setWorker(QString worker);
     std::optional<QString> setPass(QString password);
 
-    // Takes the pool's url, user (as the template) and password where the pool
-    // has them (non-empty); validates nothing.
+    // Takes the pool's url, user (as the template) and password as they are,
+    // empty texts included; validates nothing.
     void fillFromMinerPool(const MinerPool& pool);
 
     // A copy of all five fields, the packer included.
