@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the build dependencies from Debian packages (only what is missing).
 set -euo pipefail
-PKGS=(cmake ninja-build clang-16 libclang-rt-16-dev qt6-base-dev qcoro-qt6-dev
+PKGS=(cmake ninja-build clang-16 lld-16 libclang-rt-16-dev qt6-base-dev qcoro-qt6-dev
       nlohmann-json3-dev libtsl-ordered-map-dev googletest libgtest-dev libgmock-dev
       libssl-dev openssl)
 missing=()

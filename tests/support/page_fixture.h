@@ -30,8 +30,7 @@
 #include "toolkit_services/services/notification_service/notification_service.h"
 #include "toolkit_services/services/settings_service/settings_service.h"
 #include "tools/device_simulator/device_simulator.h"
-
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+#include "tests/support/qstring_printer.h"
 
 namespace page_test {
 

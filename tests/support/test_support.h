@@ -14,6 +14,8 @@
 #include <type_traits>
 #include <variant>
 
+#include "tests/support/qstring_printer.h"
+
 namespace test_support {
 
 // Runs the event loop until the predicate holds or the time is up; returns the predicate.

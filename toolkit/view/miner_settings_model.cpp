@@ -9,7 +9,7 @@
 
 namespace {
 
-QString fieldText(const Miner& miner, MinerFieldEnum field) { return miner.description(field).displayValue(); }
+QString settingText(const Miner& miner, MinerFieldEnum field) { return miner.description(field).displayValue(); }
 
 const nlohmann::ordered_json* child(const nlohmann::ordered_json* node, const char* key) {
     if (node == nullptr || !node->is_object()) return nullptr;
@@ -124,9 +124,9 @@ Qt::ItemFlags MinerSettingsModel::flags(const QModelIndex& index) const {
 }
 
 QString MinerSettingsModel::rowLine(const Miner& miner) {
-    return miner.ip() + QStringLiteral(" | Install type: ") + fieldText(miner, MinerFieldEnum::installType) +
-           QStringLiteral(" | Platform: ") + fieldText(miner, MinerFieldEnum::platform) + QStringLiteral(" | fw: ") +
-           fieldText(miner, MinerFieldEnum::firmware);
+    return miner.ip() + QStringLiteral(" | Install type: ") + settingText(miner, MinerFieldEnum::installType) +
+           QStringLiteral(" | Platform: ") + settingText(miner, MinerFieldEnum::platform) + QStringLiteral(" | fw: ") +
+           settingText(miner, MinerFieldEnum::firmware);
 }
 
 QString MinerSettingsModel::overclockToString(const Miner& miner) {

@@ -9,10 +9,10 @@ namespace {
 
 using device_simulator::DeviceSimulator;
 
-const QByteArray esc = "\x1b";
+const QByteArray kEscByte = "\x1b";
 
 QByteArray withoutColors(QByteArray text) {
-    for (const char* code : {"[32m", "[36m", "[31m", "[0m"}) text.replace(esc + code, "");
+    for (const char* code : {"[32m", "[36m", "[31m", "[0m"}) text.replace(kEscByte + code, "");
     return text;
 }
 
@@ -37,9 +37,9 @@ TEST_F(ProgressDisplayTest, APseudoTerminalOfEightyColumnsWithColors) {
     ASSERT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.exitCode, 0);
     const QByteArray& out = outcome.output;
-    EXPECT_TRUE(out.contains("\rCurrent task: " + esc + "[32mDiscover Miners, Unlock" + esc + "[0m [")) << out.data();
-    EXPECT_TRUE(out.contains("] " + esc + "[36m1 / 1 [" + esc + "[32m100.0%" + esc + "[36m]" + esc + "[0m"));
-    EXPECT_TRUE(out.contains("\r" + QByteArray(79, ' ') + "\r\nTask: " + esc + "[32mDiscover Miners, Unlock" + esc +
+    EXPECT_TRUE(out.contains("\rCurrent task: " + kEscByte + "[32mDiscover Miners, Unlock" + kEscByte + "[0m [")) << out.data();
+    EXPECT_TRUE(out.contains("] " + kEscByte + "[36m1 / 1 [" + kEscByte + "[32m100.0%" + kEscByte + "[36m]" + kEscByte + "[0m"));
+    EXPECT_TRUE(out.contains("\r" + QByteArray(79, ' ') + "\r\nTask: " + kEscByte + "[32mDiscover Miners, Unlock" + kEscByte +
                              "[0m completed\r\n"));
     int lines = 0;
     for (const QByteArray& piece : pieces(out)) {
@@ -67,7 +67,7 @@ TEST_F(ProgressDisplayTest, OutputRedirectedToAFile) {
     const auto outcome = cli.run({"config-network", "-s", "s.json", "-f", "net.csv"});
     ASSERT_TRUE(outcome.finished);
     const QByteArray& out = outcome.output;
-    EXPECT_FALSE(out.contains(esc));
+    EXPECT_FALSE(out.contains(kEscByte));
     EXPECT_TRUE(out.contains("\rCurrent task: Discover Miners, Unlock ... 1 / 1 [100.0%]\r\r\n"
                              "Task: Discover Miners, Unlock completed\r\nDuration: "))
         << out.data();

@@ -12,7 +12,7 @@ namespace {
 
 using namespace bloc_test;
 
-const std::string kRanges = "NetworkRangesCubit";
+const std::string kRangesKey = "NetworkRangesCubit";
 
 std::vector<std::string> queries(const std::vector<NetworkRangePtr>& ranges) {
     std::vector<std::string> out;
@@ -29,12 +29,12 @@ std::vector<std::string> storedQueries(const Json& record) {
 int descendingIp(const NetworkRange& a, const NetworkRange& b) { return b.compareTo(a); }
 
 // Holds its sort until released, for the order of overlapping updates.
-std::atomic<bool> gGateOpen{true};
-std::atomic<int> gWaiting{0};
+std::atomic<bool> gRangesGateOpen{true};
+std::atomic<int> gRangesWaiting{0};
 int gatedAscendingIp(const NetworkRange& a, const NetworkRange& b) {
-    ++gWaiting;
-    while (!gGateOpen.load()) std::this_thread::yield();
-    --gWaiting;
+    ++gRangesWaiting;
+    while (!gRangesGateOpen.load()) std::this_thread::yield();
+    --gRangesWaiting;
     return a.compareTo(b);
 }
 
@@ -46,7 +46,7 @@ protected:
         recorder = std::make_unique<Recorder<NetworkRangesCubitState>>(*cubit);
     }
     void TearDown() override {
-        gGateOpen = true;
+        gRangesGateOpen = true;
         StoreFixture::TearDown();
     }
     // Runs one operation and waits for its publication.
@@ -66,8 +66,8 @@ TEST_F(NetworkRangesCubitTest, AddedRangesArePublishedSortedAndStoredTwice) {
     EXPECT_EQ(queries(cubit->state().ranges), (std::vector<std::string>{"10.0.1.0-255", "10.0.5.1"}));
     EXPECT_EQ(queries(recorder->states.back().ranges), queries(cubit->state().ranges));
     // The initial record, then two writes for each update.
-    EXPECT_EQ(framesOf(kRanges), 5U);
-    EXPECT_EQ(storedQueries(lastRecord(kRanges)), (std::vector<std::string>{"10.0.1.0-255", "10.0.5.1"}));
+    EXPECT_EQ(framesOf(kRangesKey), 5U);
+    EXPECT_EQ(storedQueries(lastRecord(kRangesKey)), (std::vector<std::string>{"10.0.1.0-255", "10.0.5.1"}));
 }
 
 TEST_F(NetworkRangesCubitTest, ReAddingARangeTextReplacesTheOldRangeAtItsPlace) {
@@ -103,13 +103,13 @@ TEST_F(NetworkRangesCubitTest, DeletingRemovesTheVeryRangeObjects) {
     EXPECT_EQ(queries(cubit->state().ranges), (std::vector<std::string>{"10.0.0.1", "10.0.0.3", "10.0.0.4"}));
     settle([&] { cubit->deleteNetworks({ranges[0], ranges[3]}); });
     EXPECT_EQ(queries(cubit->state().ranges), (std::vector<std::string>{"10.0.0.3"}));
-    EXPECT_EQ(storedQueries(lastRecord(kRanges)), (std::vector<std::string>{"10.0.0.3"}));
+    EXPECT_EQ(storedQueries(lastRecord(kRangesKey)), (std::vector<std::string>{"10.0.0.3"}));
 }
 
 TEST_F(NetworkRangesCubitTest, ARefreshPublishesTheChangedListUnsortedAndStoresItOnce) {
     settle([&] { cubit->addNetwork(NetworkRange(QStringLiteral("10.0.0.1"))); });
     settle([&] { cubit->addNetwork(NetworkRange(QStringLiteral("10.0.0.2"))); });
-    const size_t frames = framesOf(kRanges);
+    const size_t frames = framesOf(kRangesKey);
     settle([&] {
         cubit->refresh([](NetworkRangesCubit::RangeList& list) {
             // Ticked, and an edited range put in place of the first one.
@@ -119,24 +119,24 @@ TEST_F(NetworkRangesCubitTest, ARefreshPublishesTheChangedListUnsortedAndStoresI
     });
     EXPECT_EQ(queries(cubit->state().ranges), (std::vector<std::string>{"10.0.0.9", "10.0.0.2"}));
     EXPECT_TRUE(cubit->state().ranges[1]->isSelected());
-    EXPECT_EQ(framesOf(kRanges), frames + 1);
-    EXPECT_EQ(storedQueries(lastRecord(kRanges)), (std::vector<std::string>{"10.0.0.9", "10.0.0.2"}));
+    EXPECT_EQ(framesOf(kRangesKey), frames + 1);
+    EXPECT_EQ(storedQueries(lastRecord(kRangesKey)), (std::vector<std::string>{"10.0.0.9", "10.0.0.2"}));
 }
 
 TEST_F(NetworkRangesCubitTest, OnlyTheLatestUpdateIsPublishedWhenSortsOverlap) {
     settle([&] { cubit->addNetwork(NetworkRange(QStringLiteral("10.0.0.5"))); });
     settle([&] { cubit->addNetwork(NetworkRange(QStringLiteral("10.0.0.2"))); });
     const size_t published = recorder->states.size();
-    gGateOpen = false;
+    gRangesGateOpen = false;
     cubit->setComparator(&gatedAscendingIp);
-    ASSERT_TRUE(test_support::spinUntil([] { return gWaiting.load() > 0; }));
+    ASSERT_TRUE(test_support::spinUntil([] { return gRangesWaiting.load() > 0; }));
     // Two more changes while the first sort is held: both must stand.
     cubit->addNetwork(NetworkRange(QStringLiteral("10.0.0.1")));
     cubit->refresh([](NetworkRangesCubit::RangeList& list) {
         list.push_back(std::make_shared<const NetworkRange>(QStringLiteral("10.0.0.3")));
     });
     ASSERT_TRUE(recorder->waitFor(published + 1));
-    gGateOpen = true;
+    gRangesGateOpen = true;
     BackgroundJob::waitForAll();
     test_support::spinFor(std::chrono::milliseconds(50));
 
@@ -145,7 +145,7 @@ TEST_F(NetworkRangesCubitTest, OnlyTheLatestUpdateIsPublishedWhenSortsOverlap) {
     const std::vector<std::string> latest{"10.0.0.2", "10.0.0.5", "10.0.0.1", "10.0.0.3"};
     EXPECT_EQ(queries(recorder->states.back().ranges), latest);
     EXPECT_EQ(queries(cubit->state().ranges), latest);
-    EXPECT_EQ(storedQueries(lastRecord(kRanges)), latest);
+    EXPECT_EQ(storedQueries(lastRecord(kRangesKey)), latest);
 }
 
 }  // namespace

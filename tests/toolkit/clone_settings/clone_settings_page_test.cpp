@@ -24,7 +24,7 @@ using namespace widget_test_support;
 
 namespace {
 
-const char* kSettings =
+const char* kCloneSettings =
     R"({"miner":{"cooling":{"mode":"auto","fan_min_count":4},"overclock":{"preset":"p2","globals":{"volt":1340}},)"
     R"("misc":{"restart_hashrate":2.0},"hotel_fee":{"enable":true}},"ui":{"theme":"dark"},"regional":{"tz":"<i>UTC</i>"}})";
 
@@ -53,7 +53,7 @@ protected:
 };
 
 TEST_F(ClonePageTest, RowsShowTheMapInOrderWithTheirValues) {
-    auto* page = openPage(ordered_json::parse(kSettings), std::nullopt, false);
+    auto* page = openPage(ordered_json::parse(kCloneSettings), std::nullopt, false);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->title(), QStringLiteral("Clone settings"));
     auto* tree = page->findChild<JsonWidgetTree*>(QStringLiteral("cloneTree"));
@@ -84,11 +84,11 @@ TEST_F(ClonePageTest, RowsShowTheMapInOrderWithTheirValues) {
     click(cloneButton(page));
     const auto picked = result();
     ASSERT_TRUE(picked.has_value());
-    EXPECT_EQ(picked->dump(), ordered_json::parse(kSettings).dump());
+    EXPECT_EQ(picked->dump(), ordered_json::parse(kCloneSettings).dump());
 }
 
 TEST_F(ClonePageTest, AnotherModelLeavesCoolingOverclockAndMiscOut) {
-    auto* page = openPage(ordered_json::parse(kSettings), std::nullopt, true);
+    auto* page = openPage(ordered_json::parse(kCloneSettings), std::nullopt, true);
     for (const char* gone : {"miner/cooling", "miner/overclock", "miner/misc", "miner/cooling/mode"}) {
         SCOPED_TRACE(gone);
         EXPECT_EQ(row(page, gone), nullptr);
@@ -104,7 +104,7 @@ TEST_F(ClonePageTest, AnotherModelLeavesCoolingOverclockAndMiscOut) {
 }
 
 TEST_F(ClonePageTest, ClicksOnRowsAndBoxesToggleOnce) {
-    auto* page = openPage(ordered_json::parse(kSettings), std::nullopt, false);
+    auto* page = openPage(ordered_json::parse(kCloneSettings), std::nullopt, false);
     click(row(page, "miner/hotel_fee/enable"));  // the text part of the row
     ASSERT_TRUE(spinUntil([&] { return !box(page, "miner/hotel_fee")->isChecked(); }));
     click(box(page, "regional/tz"));  // the box itself
@@ -123,7 +123,7 @@ TEST_F(ClonePageTest, ClicksOnRowsAndBoxesToggleOnce) {
 
 TEST_F(ClonePageTest, TheLayoutGoesLastWhenTicked) {
     const auto layout = ordered_json::parse(R"({"w":[1,2]})");
-    auto settings = ordered_json::parse(kSettings);
+    auto settings = ordered_json::parse(kCloneSettings);
     {
         auto* page = openPage(settings, layout, false);
         auto* check = page->findChild<QCheckBox*>(QStringLiteral("cloneLayoutCheck"));
@@ -188,7 +188,7 @@ TEST_F(ClonePageTest, NothingToCloneDisablesTheButton) {
 }
 
 TEST_F(ClonePageTest, TheBackActionGivesNone) {
-    auto* page = openPage(ordered_json::parse(kSettings), std::nullopt, false);
+    auto* page = openPage(ordered_json::parse(kCloneSettings), std::nullopt, false);
     click(page->findChild<QWidget*>(QStringLiteral("pageBack")));
     EXPECT_FALSE(result().has_value());
     EXPECT_EQ(navigator->top(), home);

@@ -33,7 +33,7 @@ using test_support::spinUntil;
 
 namespace {
 
-constexpr std::chrono::seconds kWait{60};
+constexpr std::chrono::seconds kDevicesWait{60};
 
 // The whole window over simulated QuorrelOS devices on loopback, with a
 // refresh every second and a store in a temporary folder.
@@ -51,7 +51,7 @@ protected:
 };
 
 TEST_F(MainWindowDevicesTest, DiscoveredMinersFillTheTableAndAReScanShowsTheCardFirst) {
-    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kDevicesWait));
     QAbstractItemModelTester tester(model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     std::vector<QString> ips;
     for (int row = 0; row < 3; ++row) ips.push_back(model()->data(model()->index(row, 1)).toString());
@@ -60,7 +60,7 @@ TEST_F(MainWindowDevicesTest, DiscoveredMinersFillTheTableAndAReScanShowsTheCard
     }));
     // Discovery unlocks them with the default password, which the devices take.
     auto* unlocked = screen->findChild<QLabel*>(QStringLiteral("unlockedCount"));
-    ASSERT_TRUE(spinUntil([&] { return unlocked->isVisible() && unlocked->text() == QStringLiteral("3"); }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return unlocked->isVisible() && unlocked->text() == QStringLiteral("3"); }, kDevicesWait));
     EXPECT_FALSE(screen->findChild<QLabel*>(QStringLiteral("lockedCount"))->isVisible());
 
     // The ranges page opens over the main window; a re-sort there changes nothing here.
@@ -75,15 +75,15 @@ TEST_F(MainWindowDevicesTest, DiscoveredMinersFillTheTableAndAReScanShowsTheCard
     app->navigator()->pop();
 
     click(screen->findChild<QToolButton*>(QStringLiteral("rescanButton")));
-    ASSERT_TRUE(spinUntil([&] { return model() == nullptr; }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return model() == nullptr; }, kDevicesWait));
     EXPECT_TRUE(screen->minersList()->emptyView()->showsCard());
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("discoveryTitle"))->text(),
               QStringLiteral("Discovering miners: "));
-    EXPECT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    EXPECT_TRUE(spinUntil([&] { return listed(3); }, kDevicesWait));
 }
 
 TEST_F(MainWindowDevicesTest, ARowTakesTheColourOfItsFailedRefreshes) {
-    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kDevicesWait));
     const QString ip = devices[1]->ip();
     auto colourOf = [&] {
         const int row = rowOf(ip);
@@ -91,12 +91,12 @@ TEST_F(MainWindowDevicesTest, ARowTakesTheColourOfItsFailedRefreshes) {
         return model()->data(model()->index(row, 2), Qt::ForegroundRole).value<QColor>().rgba();
     };
     devices[1]->failStatistics(2);
-    ASSERT_TRUE(spinUntil([&] { return colourOf() == 0xFFF57F17; }, kWait));  // yellow 900
-    EXPECT_TRUE(spinUntil([&] { return colourOf() == 0xFF000000; }, kWait));  // black after a good refresh
+    ASSERT_TRUE(spinUntil([&] { return colourOf() == 0xFFF57F17; }, kDevicesWait));  // yellow 900
+    EXPECT_TRUE(spinUntil([&] { return colourOf() == 0xFF000000; }, kDevicesWait));  // black after a good refresh
 }
 
 TEST_F(MainWindowDevicesTest, AHiddenColumnIsStoredAndSurvivesAReScan) {
-    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kDevicesWait));
     auto* table = screen->minersList()->table();
     auto* header = table->header();
     QTest::mouseMove(header->viewport(), sectionCenter(header, 3));
@@ -110,8 +110,8 @@ TEST_F(MainWindowDevicesTest, AHiddenColumnIsStoredAndSurvivesAReScan) {
     EXPECT_EQ(model()->columnCount(), 25);
 
     click(screen->findChild<QToolButton*>(QStringLiteral("rescanButton")));
-    ASSERT_TRUE(spinUntil([&] { return model() == nullptr; }, kWait));
-    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return model() == nullptr; }, kDevicesWait));
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kDevicesWait));
     EXPECT_EQ(model()->columnCount(), 25);
     EXPECT_EQ(model()->columnOf(3), -1);
     const auto record = store->get(QStringLiteral("MinerListSettingsCubit"));

@@ -37,7 +37,7 @@ namespace {
 
 constexpr std::chrono::seconds kWait{60};
 
-std::vector<QString> texts(const std::vector<NetworkRange>& ranges) {
+std::vector<QString> rangeTexts(const std::vector<NetworkRange>& ranges) {
     std::vector<QString> out;
     for (const auto& r : ranges) out.push_back(r.query());
     return out;
@@ -64,7 +64,7 @@ protected:
 
 TEST_F(SettingsWiringTest, SortingTheRangesTableKeepsTheMinersWhileASelectionChangeRediscovers) {
     ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
-    const std::vector<QString> handedOver = texts(MinersService::instance()->networkRanges());
+    const std::vector<QString> handedOver = rangeTexts(MinersService::instance()->networkRanges());
 
     find<QToolButton>(QStringLiteral("networkRangesButton"))->click();
     auto* page = find<NetworkRangesScreen>(QStringLiteral("networkRangesScreen"));
@@ -79,7 +79,7 @@ TEST_F(SettingsWiringTest, SortingTheRangesTableKeepsTheMinersWhileASelectionCha
         BackgroundJob::waitForAll();
         test_support::spinFor(std::chrono::milliseconds(20));
         // The re-sorted list never reached the miners service, which keeps its miners.
-        EXPECT_EQ(texts(MinersService::instance()->networkRanges()), handedOver);
+        EXPECT_EQ(rangeTexts(MinersService::instance()->networkRanges()), handedOver);
         EXPECT_TRUE(listed(3));
     }
 

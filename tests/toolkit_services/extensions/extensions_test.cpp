@@ -3,7 +3,7 @@
 #include "toolkit_services/extensions/int_to_duration_json_helper.h"
 #include "toolkit_services/extensions/string_extension.h"
 
-#include "tests/toolkit_services/network_range/qstring_printer.h"
+#include "tests/support/qstring_printer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "toolkit_services/util/insertions_packer.h"
 
-#include "tests/toolkit_services/network_range/qstring_printer.h"
+#include "tests/support/qstring_printer.h"
 
 #include <gtest/gtest.h>
 

@@ -34,7 +34,7 @@ using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
 namespace {
 
 // Bound for whole calls: far below every timeout a failing case would wait out.
-constexpr auto kCallBound = 10s;
+constexpr auto kClientCallBound = 10s;
 
 class HttpClientTest : public ::testing::Test {
 protected:
@@ -61,7 +61,7 @@ protected:
     }
     static HttpResponse send(const HttpClient& client, HttpRequest request,
                              std::shared_ptr<CancelSignal> cancel = nullptr) {
-        return test_support::runTask(client.send(std::move(request), std::move(cancel)), kCallBound);
+        return test_support::runTask(client.send(std::move(request), std::move(cancel)), kClientCallBound);
     }
     // The failure kind of a request that must fail.
     static HttpClientException failure(const HttpClient& client, HttpRequest request,
@@ -492,10 +492,10 @@ TEST_F(HttpClientTest, CancelAbortsEveryPhasePromptly) {
                 out = e.kind();
             }
         }(c.client, cancel, kind);
-        ASSERT_TRUE(test_support::spinUntil(c.started, kCallBound));
+        ASSERT_TRUE(test_support::spinUntil(c.started, kClientCallBound));
         test_support::spinFor(20ms);
         cancel->cancel();
-        ASSERT_TRUE(test_support::spinUntil([&] { return kind.has_value(); }, kCallBound));
+        ASSERT_TRUE(test_support::spinUntil([&] { return kind.has_value(); }, kClientCallBound));
         EXPECT_EQ(*kind, HttpClientException::cancelled);
     }
 }
@@ -529,7 +529,7 @@ TEST_F(HttpClientTest, UploadProgressIsOrderedAndReachesTheTotal) {
         std::vector<std::pair<qint64, qint64>> progress;
         test_support::runTask(
             client.send(upload, nullptr, [&](qint64 sent, qint64 total) { progress.emplace_back(sent, total); }),
-            kCallBound);
+            kClientCallBound);
         ASSERT_FALSE(progress.empty());
         EXPECT_EQ(progress.back(), std::make_pair(size, size));
         for (size_t i = 0; i < progress.size(); ++i) {
@@ -606,7 +606,7 @@ TEST_F(HttpClientTest, WorksInsideAWorkerThreadsEventLoop) {
         },
         Qt::QueuedConnection);
     auto future = result.get_future();
-    ASSERT_EQ(future.wait_for(kCallBound), std::future_status::ready);
+    ASSERT_EQ(future.wait_for(kClientCallBound), std::future_status::ready);
     EXPECT_EQ(future.get(), "worker");
     QMetaObject::invokeMethod(&context, [&context] { context.moveToThread(QCoreApplication::instance()->thread()); },
                               Qt::BlockingQueuedConnection);

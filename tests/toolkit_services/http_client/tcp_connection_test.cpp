@@ -21,7 +21,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr auto kCallBound = 10s;
+constexpr auto kExchangeBound = 10s;
 
 std::shared_ptr<device_simulator::SimulatedDevice> tcpDevice(DeviceSimulator& sim, ScriptedFamily::TcpHandler handler) {
     auto dev = sim.addDevice(QStringLiteral("scripted"),
@@ -41,7 +41,7 @@ TcpExchangeOptions slowOptions() {
 TcpConnectionException exchangeFailure(const QString& host, quint16 port, TcpExchangeOptions options,
                                        std::shared_ptr<CancelSignal> cancel = nullptr) {
     try {
-        test_support::runTask(TcpConnection::exchange(host, port, R"({"command":"stats"})", options, cancel), kCallBound);
+        test_support::runTask(TcpConnection::exchange(host, port, R"({"command":"stats"})", options, cancel), kExchangeBound);
     } catch (const TcpConnectionException& e) {
         return e;
     }
@@ -58,7 +58,7 @@ TEST(TcpConnection, ExchangeSendsExactBytesAndReadsUntilThePeerCloses) {
     const QByteArray got = test_support::runTask(
         TcpConnection::exchange(dev->addressText(), dev->port(QStringLiteral("api")), R"({"command":"stats"})",
                                 slowOptions()),
-        kCallBound);
+        kExchangeBound);
     EXPECT_EQ(got, reply);
     const auto log = dev->log();
     ASSERT_EQ(log.size(), 1u);
@@ -112,7 +112,7 @@ TEST(TcpConnection, FailuresHaveTheirKind) {
     // A peer that closes without a word gives an empty reply, not a failure.
     EXPECT_EQ(test_support::runTask(TcpConnection::exchange(closes->addressText(), closes->port(QStringLiteral("api")),
                                                             "{}", slowOptions()),
-                                    kCallBound),
+                                    kExchangeBound),
               QByteArray());
 }
 
@@ -130,9 +130,9 @@ TEST(TcpConnection, CancelAbortsAWaitingRead) {
             out = e.kind();
         }
     }(silent->addressText(), silent->port(QStringLiteral("api")), cancel, kind);
-    ASSERT_TRUE(test_support::spinUntil([&] { return !silent->log().empty(); }, kCallBound));
+    ASSERT_TRUE(test_support::spinUntil([&] { return !silent->log().empty(); }, kExchangeBound));
     cancel->cancel();
-    ASSERT_TRUE(test_support::spinUntil([&] { return kind.has_value(); }, kCallBound));
+    ASSERT_TRUE(test_support::spinUntil([&] { return kind.has_value(); }, kExchangeBound));
     EXPECT_EQ(*kind, TcpConnectionException::cancelled);
 }
 
@@ -164,7 +164,7 @@ TEST(TcpConnection, EveryPhaseEndsAtItsDeadlineWhileBytesKeepArriving) {
         try {
             const QString host = peer->addressText();
             const quint16 port = peer->port(QStringLiteral("api"));
-            test_support::runTask(sending ? send(host, port) : read(host, port), kCallBound);
+            test_support::runTask(sending ? send(host, port) : read(host, port), kExchangeBound);
         } catch (const TcpConnectionException& e) {
             kind = e.kind();
         }

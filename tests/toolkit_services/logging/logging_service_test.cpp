@@ -249,11 +249,11 @@ TEST_F(LoggingServiceTest, FirstRealChangeRestartsWhenNotTheFirstListener) {
     auto other = settings->settings().listen([&](const AppSettings&) { ++seen; });
     EXPECT_EQ(seen, 1);
     LoggingService::initialize(settings, false);
-    auto* first = LoggingService::instance();
     AppLogger(LoggerNamesEnum::tasks).i("before");
+    ASSERT_EQ(LoggingService::instance()->memoryEvents().size(), 1u);
+    // The restarted service may reuse the old one's address: its emptied ring buffer shows the restart.
     settings->saveSettings(settingsWith(LogLevel::off, LogLevel::all, logDir, 10));
     EXPECT_EQ(seen, 2);
-    EXPECT_NE(LoggingService::instance(), first);
     EXPECT_TRUE(LoggingService::instance()->memoryEvents().empty());
 }
 

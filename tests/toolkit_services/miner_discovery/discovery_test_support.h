@@ -30,8 +30,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace discovery_test {
 

@@ -21,7 +21,6 @@
 #include "toolkit_services/services/notification_service/notification_service.h"
 #include "toolkit_services/services/settings_service/settings_service.h"
 
-inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace miners_service_test {
 

@@ -2,7 +2,7 @@
 
 #include "toolkit_services/exceptions/validation_exception.h"
 
-#include "tests/toolkit_services/network_range/qstring_printer.h"
+#include "tests/support/qstring_printer.h"
 
 #include <gtest/gtest.h>
 

@@ -8,11 +8,11 @@
 namespace plugin_test {
 namespace {
 
-struct Running {
+struct PoolRun {
     bool done = false;
 };
 
-QCoro::Task<void> runInto(std::shared_ptr<InstallFirmwareTask> task, std::shared_ptr<Running> running) {
+QCoro::Task<void> runPooled(std::shared_ptr<InstallFirmwareTask> task, std::shared_ptr<PoolRun> running) {
     co_await task->start();
     running->done = true;
 }
@@ -33,8 +33,8 @@ TEST_F(PluginCallPoolTest, LongCallDoesNotDelayDeviceRequests) {
     param.firmwareVersion = QStringLiteral("2.0");
     auto miner = FakeMiner::create(QStringLiteral("127.0.0.9"));
     auto task = TaskBase::create<InstallFirmwareTask>(MinersMap{{miner->ip(), miner}}, param, 1);
-    auto running = std::make_shared<Running>();
-    auto coroutine = runInto(task, running);
+    auto running = std::make_shared<PoolRun>();
+    auto coroutine = runPooled(task, running);
     ASSERT_TRUE(test_support::spinUntil([this] { return startedCalls().size() == 1; }, 30s));
 
     device_simulator::DeviceSimulator sim;

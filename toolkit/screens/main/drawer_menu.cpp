@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kPanelWidth = 304;
+constexpr int kDrawerWidth = 304;
 
 QPushButton* entry(const QString& icon, const QString& text, const char* name) {
     auto* button = new QPushButton(AppIcons::icon(icon, AppColors::of(AppColors::blueGrey600)), text);
@@ -66,12 +66,12 @@ DrawerMenu::DrawerMenu(Actions actions, QWidget* parent)
     });
 
     _slide = new QVariantAnimation(this);
-    _slide->setStartValue(-kPanelWidth);
+    _slide->setStartValue(-kDrawerWidth);
     _slide->setEndValue(0);
     _slide->setDuration(200);
     _slide->setEasingCurve(QEasingCurve::OutCubic);
     connect(_slide, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) { _panel->move(v.toInt(), 0); });
-    _panel->move(-kPanelWidth, 0);
+    _panel->move(-kDrawerWidth, 0);
     _slide->start();
 }
 
@@ -92,5 +92,5 @@ void DrawerMenu::close() {
 
 void DrawerMenu::resizeEvent(QResizeEvent* event) {
     Backdrop::resizeEvent(event);
-    _panel->resize(kPanelWidth, height());
+    _panel->resize(kDrawerWidth, height());
 }

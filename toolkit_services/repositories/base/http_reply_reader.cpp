@@ -12,12 +12,12 @@ using Clock = std::chrono::steady_clock;
 
 constexpr qsizetype kMaxChunkLine = 1024;
 
-[[noreturn]] void fail(HttpClientException::Kind kind, const QString& message) {
+[[noreturn]] void failReply(HttpClientException::Kind kind, const QString& message) {
     throw HttpClientException(kind, message);
 }
 
 [[noreturn]] void malformed(const char* message) {
-    fail(HttpClientException::badResponse, QString::fromLatin1(message));
+    failReply(HttpClientException::badResponse, QString::fromLatin1(message));
 }
 
 int hexDigit(char c) {
@@ -29,7 +29,7 @@ int hexDigit(char c) {
 
 bool isWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
-const QByteArray* findHeader(const HttpReplyReader::Headers& headers, const char* name) {
+const QByteArray* findReplyHeader(const HttpReplyReader::Headers& headers, const char* name) {
     for (const auto& [key, value] : headers) {
         if (key.compare(QByteArray(name), Qt::CaseInsensitive) == 0) return &value;
     }
@@ -134,7 +134,7 @@ void HttpReplyReader::checkDeadline() const {
 QCoro::Task<void> HttpReplyReader::need(qsizetype size) {
     while (_connection.buffer().size() < size) {
         if (!co_await _connection.waitForData(_deadline)) {
-            fail(HttpClientException::connectionClosed, QStringLiteral("Connection closed before the reply was complete"));
+            failReply(HttpClientException::connectionClosed, QStringLiteral("Connection closed before the reply was complete"));
         }
     }
 }
@@ -164,7 +164,7 @@ QCoro::Task<HttpReplyReader::Head> HttpReplyReader::head() {
         }
         scanned = buffer.size();
         if (!co_await _connection.waitForData(_deadline)) {
-            fail(HttpClientException::connectionClosed,
+            failReply(HttpClientException::connectionClosed,
                  _connection.buffer().isEmpty() ? QStringLiteral("Connection closed without a reply")
                                                 : QStringLiteral("Connection closed inside the reply headers"));
         }
@@ -179,7 +179,7 @@ QCoro::Task<QByteArray> HttpReplyReader::chunkedBody() {
         _connection.consume(end + 1);
         if (!size) malformed("Bad chunk size");
         if (*size == 0) break;
-        if (*size > _maxBodyBytes - body.size()) fail(HttpClientException::badResponse, tooLargeMessage(_maxBodyBytes));
+        if (*size > _maxBodyBytes - body.size()) failReply(HttpClientException::badResponse, tooLargeMessage(_maxBodyBytes));
         co_await need(*size);
         body.append(_connection.buffer().constData(), *size);
         _connection.consume(*size);
@@ -208,7 +208,7 @@ QCoro::Task<QByteArray> HttpReplyReader::chunkedBody() {
 }
 
 QCoro::Task<QByteArray> HttpReplyReader::lengthBody(qint64 length) {
-    if (length > _maxBodyBytes) fail(HttpClientException::badResponse, tooLargeMessage(_maxBodyBytes));
+    if (length > _maxBodyBytes) failReply(HttpClientException::badResponse, tooLargeMessage(_maxBodyBytes));
     co_await need(length);
     co_return _connection.take(length);
 }
@@ -216,7 +216,7 @@ QCoro::Task<QByteArray> HttpReplyReader::lengthBody(qint64 length) {
 QCoro::Task<QByteArray> HttpReplyReader::closeDelimitedBody() {
     for (;;) {
         if (_connection.buffer().size() > _maxBodyBytes) {
-            fail(HttpClientException::badResponse, tooLargeMessage(_maxBodyBytes));
+            failReply(HttpClientException::badResponse, tooLargeMessage(_maxBodyBytes));
         }
         if (!co_await _connection.waitForData(_deadline)) break;
     }
@@ -241,7 +241,7 @@ QCoro::Task<HttpResponse> HttpReplyReader::read() {
                             response.statusCode < 200;
         if (noBody) co_return response;
 
-        const QByteArray* transfer = findHeader(response.headers, "transfer-encoding");
+        const QByteArray* transfer = findReplyHeader(response.headers, "transfer-encoding");
         if (transfer && transfer->toLower().contains("chunked")) {
             response.body = co_await chunkedBody();
             co_return response;

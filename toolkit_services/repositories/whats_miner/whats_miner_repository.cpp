@@ -6,11 +6,11 @@
 
 #include "toolkit_services/repositories/base/http_job.h"
 
-using Headers = WhatsMinerRepository::Headers;
+using WebHeaders = WhatsMinerRepository::Headers;
 
 namespace {
 
-using Job = HttpJob<WhatsMinerApiException>;
+using WebJob = HttpJob<WhatsMinerApiException>;
 
 // Only a reply with a status of 200..399 goes on to be parsed.
 void checkStatus(const HttpResponse& response) {
@@ -21,21 +21,21 @@ void checkStatus(const HttpResponse& response) {
 template <typename R>
 std::function<QCoro::Task<R>(WorkerContext)> job(HttpClient client, HttpRequest request,
                                                  std::function<R(const HttpResponse&)> parse) {
-    return Job::job<R>(std::move(client), std::move(request), std::move(parse), &checkStatus);
+    return WebJob::job<R>(std::move(client), std::move(request), std::move(parse), &checkStatus);
 }
 
-HttpRequest formRequest(QString path, const Headers& headers, const std::vector<std::pair<QString, QString>>& fields) {
-    HttpRequest request = Job::makeRequest("POST", std::move(path), headers);
+HttpRequest formRequest(QString path, const WebHeaders& headers, const std::vector<std::pair<QString, QString>>& fields) {
+    HttpRequest request = WebJob::makeRequest("POST", std::move(path), headers);
     request.addHeader("content-type", "application/x-www-form-urlencoded");
     request.body = WhatsMinerRepository::_createUrlEncodedForm(fields);
     return request;
 }
 
 template <typename Record>
-QCoro::Task<std::optional<Record>> pageRead(HttpClient client, QString path, Headers headers,
+QCoro::Task<std::optional<Record>> pageRead(HttpClient client, QString path, WebHeaders headers,
                                             std::function<Record(const HttpResponse&)> parse) {
     return Repository::_isolatedExecuteSafe<Record>(
-        job<Record>(std::move(client), Job::makeRequest("GET", std::move(path), headers), std::move(parse)));
+        job<Record>(std::move(client), WebJob::makeRequest("GET", std::move(path), headers), std::move(parse)));
 }
 
 // The text of a page within the size a device page can have; throws beyond it.
@@ -113,18 +113,18 @@ QCoro::Task<std::optional<QList<QByteArray>>> WhatsMinerRepository::getSession(Q
         _client, std::move(request), [](const HttpResponse& response) { return response.headerValues("set-cookie"); }));
 }
 
-QCoro::Task<std::optional<WhatsMinerStats>> WhatsMinerRepository::status(Headers headers) const {
+QCoro::Task<std::optional<WhatsMinerStats>> WhatsMinerRepository::status(WebHeaders headers) const {
     return pageRead<WhatsMinerStats>(_client, QStringLiteral("/admin/status/cgminerstatus"), std::move(headers),
                                      [](const HttpResponse& response) { return WhatsMinerStats::fromHtml(pageText(response)); });
 }
 
-QCoro::Task<std::optional<WhatsMinerStatsOverview>> WhatsMinerRepository::statusOverview(Headers headers) const {
+QCoro::Task<std::optional<WhatsMinerStatsOverview>> WhatsMinerRepository::statusOverview(WebHeaders headers) const {
     return pageRead<WhatsMinerStatsOverview>(
         _client, QStringLiteral("/admin/status/overview"), std::move(headers),
         [](const HttpResponse& response) { return WhatsMinerStatsOverview::fromHtml(pageText(response)); });
 }
 
-QCoro::Task<std::optional<WhatsMinerPools>> WhatsMinerRepository::getPools(Headers headers) const {
+QCoro::Task<std::optional<WhatsMinerPools>> WhatsMinerRepository::getPools(WebHeaders headers) const {
     // A page without the pool inputs is a failed read.
     const auto page = co_await pageRead<std::optional<WhatsMinerPools>>(
         _client, QStringLiteral("/admin/network/cgminer"), std::move(headers), &poolsOf);
@@ -132,7 +132,7 @@ QCoro::Task<std::optional<WhatsMinerPools>> WhatsMinerRepository::getPools(Heade
     co_return *page;
 }
 
-QCoro::Task<std::optional<WhatsMinerPools>> WhatsMinerRepository::setPools(Headers headers,
+QCoro::Task<std::optional<WhatsMinerPools>> WhatsMinerRepository::setPools(WebHeaders headers,
                                                                            WhatsMinerPools pools) const {
     std::vector<std::pair<QString, QString>> fields;
     try {
@@ -144,19 +144,19 @@ QCoro::Task<std::optional<WhatsMinerPools>> WhatsMinerRepository::setPools(Heade
         _client, formRequest(QStringLiteral("/admin/network/cgminer"), headers, fields), &poolsOf));
 }
 
-QCoro::Task<void> WhatsMinerRepository::restartPools(QString token, Headers headers) const {
+QCoro::Task<void> WhatsMinerRepository::restartPools(QString token, WebHeaders headers) const {
     return isolatedExecute<void>(job<void>(
         _client, formRequest(QStringLiteral("/servicectl/restart/pools"), headers, {{QStringLiteral("token"), token}}),
-        &Job::ignoreBody));
+        &WebJob::ignoreBody));
 }
 
-QCoro::Task<void> WhatsMinerRepository::reboot(QString token, Headers headers) const {
+QCoro::Task<void> WhatsMinerRepository::reboot(QString token, WebHeaders headers) const {
     return isolatedExecute<void>(job<void>(
         _client, formRequest(QStringLiteral("/admin/system/reboot/call"), headers, {{QStringLiteral("token"), token}}),
-        &Job::ignoreBody));
+        &WebJob::ignoreBody));
 }
 
-QCoro::Task<void> WhatsMinerRepository::restartCgminer(Headers headers) const {
+QCoro::Task<void> WhatsMinerRepository::restartCgminer(WebHeaders headers) const {
     return isolatedExecute<void>(job<void>(
-        _client, Job::makeRequest("GET", QStringLiteral("/admin/status/cgminerstatus/restart"), headers), &Job::ignoreBody));
+        _client, WebJob::makeRequest("GET", QStringLiteral("/admin/status/cgminerstatus/restart"), headers), &WebJob::ignoreBody));
 }

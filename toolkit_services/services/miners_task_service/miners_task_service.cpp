@@ -30,7 +30,7 @@
 
 namespace {
 
-std::shared_ptr<MinersTaskService>& currentInstance() {
+std::shared_ptr<MinersTaskService>& currentTaskService() {
     static std::shared_ptr<MinersTaskService> instance;
     return instance;
 }
@@ -46,11 +46,11 @@ std::shared_ptr<MultiTask> withConditionalReboot(std::shared_ptr<MinersTaskBase>
 
 std::shared_ptr<MinersTaskService> MinersTaskService::initialize(std::shared_ptr<MinerDiscoverer> discoverer,
                                                                  SettingsService* settingsService) {
-    currentInstance() = std::make_shared<MinersTaskService>(std::move(discoverer), settingsService);
-    return currentInstance();
+    currentTaskService() = std::make_shared<MinersTaskService>(std::move(discoverer), settingsService);
+    return currentTaskService();
 }
 
-std::shared_ptr<MinersTaskService> MinersTaskService::instance() { return currentInstance(); }
+std::shared_ptr<MinersTaskService> MinersTaskService::instance() { return currentTaskService(); }
 
 MinersTaskService::MinersTaskService(std::shared_ptr<MinerDiscoverer> discoverer, SettingsService* settingsService)
     : _discoverer(std::move(discoverer)), _settingsService(settingsService) {}

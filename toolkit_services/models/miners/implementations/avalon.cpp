@@ -6,7 +6,7 @@
 
 namespace {
 
-AvalonRepository makeRepository(const QString& ip, const NetworkRange& range, SettingsService* settingsService) {
+AvalonRepository makeAvalonRepository(const QString& ip, const NetworkRange& range, SettingsService* settingsService) {
     std::optional<NetworkTimeoutSettings> timeouts;
     if (settingsService) timeouts = settingsService->currentSettings().timeouts;
     return AvalonRepository(ip, {range.timeouts(), timeouts});
@@ -16,7 +16,7 @@ AvalonRepository makeRepository(const QString& ip, const NetworkRange& range, Se
 
 Avalon::Avalon(QString ip, NetworkRange networkRange, SettingsService* settingsService)
     : Cgminer(ip, networkRange, settingsService, MinerTypeEnum::avalon),
-      _webRepository(makeRepository(ip, networkRange, settingsService)) {}
+      _webRepository(makeAvalonRepository(ip, networkRange, settingsService)) {}
 
 Avalon::~Avalon() = default;
 

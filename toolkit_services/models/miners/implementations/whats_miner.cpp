@@ -11,7 +11,7 @@ const AppSettings& appSettings(SettingsService* service) {
     return service ? service->currentSettings() : AppSettings::defaults();
 }
 
-Repository::TimeoutList timeoutList(const NetworkRange& range, const NetworkTimeoutSettings& appTimeouts) {
+Repository::TimeoutList whatsMinerTimeouts(const NetworkRange& range, const NetworkTimeoutSettings& appTimeouts) {
     return {range.timeouts(), appTimeouts};
 }
 
@@ -30,8 +30,8 @@ std::optional<UnlockMethod> whatsMinerMethod(const std::optional<UnlockSettings>
 
 WhatsMiner::WhatsMiner(QString ip, NetworkRange networkRange, SettingsService* settingsService)
     : Miner(std::move(ip), std::move(networkRange), MinerTypeEnum::whatsMiner),
-      _webRepository(this->ip(), timeoutList(this->networkRange(), appSettings(settingsService).timeouts)),
-      _cgminerRepository(this->ip(), timeoutList(this->networkRange(), appSettings(settingsService).timeouts)),
+      _webRepository(this->ip(), whatsMinerTimeouts(this->networkRange(), appSettings(settingsService).timeouts)),
+      _cgminerRepository(this->ip(), whatsMinerTimeouts(this->networkRange(), appSettings(settingsService).timeouts)),
       _unlockSettings(unlockFrom(this->networkRange(), appSettings(settingsService))) {
     if (settingsService) {
         // The subject hands the current settings to its first listener at once.
@@ -45,8 +45,8 @@ WhatsMiner::~WhatsMiner() = default;
 std::shared_ptr<WhatsMiner> WhatsMiner::self() { return std::static_pointer_cast<WhatsMiner>(shared_from_this()); }
 
 void WhatsMiner::_settingsListener(const AppSettings& settings) {
-    _webRepository.setTimeoutSettings(timeoutList(networkRange(), settings.timeouts));
-    _cgminerRepository.setTimeoutSettings(timeoutList(networkRange(), settings.timeouts));
+    _webRepository.setTimeoutSettings(whatsMinerTimeouts(networkRange(), settings.timeouts));
+    _cgminerRepository.setTimeoutSettings(whatsMinerTimeouts(networkRange(), settings.timeouts));
     _unlockSettings = unlockFrom(networkRange(), settings);
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-AppSettings currentSettings() {
+AppSettings restoreSettings() {
     auto* service = SettingsService::instance();
     return service ? service->currentSettings() : AppSettings::defaults();
 }
@@ -27,8 +27,8 @@ AppSettings currentSettings() {
 RestoreCvitekFirmwareTask::RestoreCvitekFirmwareTask(MinersMap miners, MinersMap existingMiners)
     : VoidResultMinersTask(std::move(miners), true, QStringLiteral("Restore CVITEK firmware")),
       _existingMiners(std::move(existingMiners)),
-      _logRecords(currentSettings().logging.memoryLoggingLevel),
-      _settings(currentSettings()),
+      _logRecords(restoreSettings().logging.memoryLoggingLevel),
+      _settings(restoreSettings()),
       _calls(std::make_shared<PluginCallPool>(parallelExecutionsLimit())) {}
 
 RestoreCvitekFirmwareTask::~RestoreCvitekFirmwareTask() = default;
