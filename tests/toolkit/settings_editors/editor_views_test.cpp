@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "tests/support/app_theme_scope.h"
 #include "tests/support/widget_test_support.h"
 #include "toolkit/screens/common/edit_network_timeouts.h"
 #include "toolkit/screens/common/edit_unlock_method.h"
@@ -113,6 +114,35 @@ TEST(TimeoutsViewTest, TheOverrideBoxShowsTheFieldsAndEachBoxEnablesItsField) {
     EXPECT_EQ(receive->text(), "4.0");
     EXPECT_TRUE(receive->isEnabled());
     EXPECT_TRUE(visibleChild<QCheckBox>(w.window.get(), QStringLiteral("timeoutEnabled_receive"))->isChecked());
+}
+
+TEST(TimeoutsViewTest, UntickedFieldsLookDisabled) {
+    test_support::AppThemeScope theme;
+    NetworkTimeoutSettings loaded;
+    loaded.sendFile = 600.0;
+    auto controller = std::make_shared<EditNetworkTimeoutsController>(loaded);
+    EditorWindow w(new EditNetworkTimeouts(controller, false));
+    struct Part {
+        const char* enabled;
+        const char* disabled;
+        QPalette::ColorRole role;
+    };
+    for (const Part& p : {Part{"timeout_sendFile", "timeout_send", QPalette::Text},
+                          Part{"timeout_sendFile", "timeout_send", QPalette::Base},
+                          Part{"timeout_sendFile", "timeout_send", QPalette::PlaceholderText},
+                          Part{"timeout_sendFileLabel", "timeout_sendLabel", QPalette::WindowText},
+                          Part{"timeout_sendFileHelper", "timeout_sendHelper", QPalette::WindowText}}) {
+        SCOPED_TRACE(std::string(p.disabled) + " " + std::to_string(p.role));
+        auto* on = w.find(QLatin1String(p.enabled));
+        auto* off = w.find(QLatin1String(p.disabled));
+        ASSERT_NE(on, nullptr);
+        ASSERT_NE(off, nullptr);
+        ASSERT_TRUE(on->isEnabled());
+        ASSERT_FALSE(off->isEnabled());
+        on->ensurePolished();
+        off->ensurePolished();
+        EXPECT_NE(off->palette().color(QPalette::Disabled, p.role), on->palette().color(QPalette::Active, p.role));
+    }
 }
 
 TEST(TimeoutsViewTest, ApplicationModeShowsNoBoxesAndEveryFieldIsEditable) {

@@ -22,7 +22,7 @@ AppTextField::AppTextField(const QString& name, const QString& label, QWidget* p
     _label = new QLabel(label, this);
     _label->setObjectName(name + QStringLiteral("Label"));
     _label->setFont(AppTheme::bodySmall());
-    _label->setStyleSheet(QStringLiteral("color: #546E7A;"));
+    _label->setStyleSheet(AppTheme::labelStyle(AppColors::of(AppColors::blueGrey600)));
     _label->setVisible(!label.isEmpty());
     layout->addWidget(_label);
 
@@ -47,7 +47,7 @@ AppTextField::AppTextField(const QString& name, const QString& label, QWidget* p
     _helper->setObjectName(name + QStringLiteral("Helper"));
     _helper->setFont(AppTheme::bodySmall());
     _helper->setWordWrap(true);
-    _helper->setStyleSheet(QStringLiteral("color: #546E7A;"));
+    _helper->setStyleSheet(AppTheme::labelStyle(AppColors::of(AppColors::blueGrey600)));
     _helper->hide();
     texts->addWidget(_helper);
     below->addLayout(texts, 1);
@@ -94,7 +94,7 @@ void AppTextField::setMaxLength(int length, bool showCounter) {
         _counter = new QLabel(this);
         _counter->setObjectName(_edit->objectName() + QStringLiteral("Counter"));
         _counter->setFont(AppTheme::bodySmall());
-        _counter->setStyleSheet(QStringLiteral("color: #546E7A;"));
+        _counter->setStyleSheet(AppTheme::labelStyle(AppColors::of(AppColors::blueGrey600)));
         if (auto* below = qobject_cast<QHBoxLayout*>(layout()->itemAt(layout()->count() - 1)->layout())) {
             below->addWidget(_counter, 0, Qt::AlignRight | Qt::AlignTop);
         }
