@@ -10,9 +10,9 @@ AdvancedTabController::AdvancedTabController(const AppSettings& settings, double
       rangeSendFileTimeout(std::move(rangeSendFileTimeout)),
       threadCountInput(std::make_shared<AppInputController>(SettingsFieldRules::threadCount(),
                                                             QString::number(settings.isolates.isolatesNumber))),
-      taskTimeoutInput(
-          std::make_shared<AppInputController>(SettingsFieldRules::taskTimeout(sendFileTimeout, this->rangeSendFileTimeout),
-                                               DecimalFormat::format(settings.isolates.isolateTaskTimeout))),
+      taskTimeoutInput(std::make_shared<AppInputController>(
+          SettingsFieldRules::taskTimeout(sendFileTimeout, this->rangeSendFileTimeout),
+          DecimalFormat::format(settings.isolates.isolateTaskTimeout))),
       parallelTaskCountInput(std::make_shared<AppInputController>(
           SettingsFieldRules::parallelTaskCount(), QString::number(settings.isolates.parallelTaskCount))),
       _isolates(settings.isolates) {}
