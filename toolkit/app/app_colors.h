@@ -23,6 +23,9 @@ public:
     static constexpr QRgb red600 = 0xFFE53935;
     static constexpr QRgb red700 = 0xFFD32F2F;
     static constexpr QRgb red800 = 0xFFC62828;
+    static constexpr QRgb grey100 = 0xFFF5F5F5;
+    static constexpr QRgb grey300 = 0xFFE0E0E0;
+    static constexpr QRgb grey400 = 0xFFBDBDBD;
     static constexpr QRgb grey = 0xFF9E9E9E;
     static constexpr QRgb grey700 = 0xFF616161;
     static constexpr QRgb black = 0xFF000000;

@@ -38,11 +38,25 @@ void AppTheme::apply(QApplication& app) {
     palette.setColor(QPalette::ToolTipBase, AppColors::of(AppColors::grey700));
     palette.setColor(QPalette::ToolTipText, Qt::white);
     palette.setColor(QPalette::PlaceholderText, AppColors::of(AppColors::black54));
+    const QColor disabledText = AppColors::of(AppColors::grey);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText, QPalette::Link}) {
+        palette.setColor(QPalette::Disabled, role, disabledText);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Base, AppColors::of(AppColors::grey100));
+    palette.setColor(QPalette::Disabled, QPalette::AlternateBase, AppColors::of(AppColors::grey100));
+    palette.setColor(QPalette::Disabled, QPalette::Button, AppColors::of(AppColors::grey300));
+    palette.setColor(QPalette::Disabled, QPalette::Highlight, AppColors::of(AppColors::grey400));
+    palette.setColor(QPalette::Disabled, QPalette::PlaceholderText, AppColors::of(AppColors::grey400));
     app.setPalette(palette);
 
     app.setStyleSheet(QStringLiteral(
         "QToolTip { background-color: #E6616161; color: white; border: none; padding: 4px;"
         " font-family: 'DejaVu Sans Mono'; font-size: 11px; }"));
+}
+
+QString AppTheme::labelStyle(const QColor& color) {
+    return QStringLiteral("QLabel { color: %1; } QLabel:disabled { color: %2; }")
+        .arg(color.name(), AppColors::of(AppColors::grey).name());
 }
 
 QFont AppTheme::titleLarge() { return font(22); }

@@ -12,6 +12,7 @@
 #include "toolkit/app/quorrel_toolkit_app.h"
 #include "toolkit/screens/main/main_screen.h"
 #include "toolkit/util/navigator.h"
+#include "toolkit/view/clone_settings/checked_row.h"
 #include "toolkit/view/clone_settings/settings_to_clone_screen.h"
 #include "toolkit/view/dialog/dialog_unlock.h"
 #include "toolkit/view/miner_configure_screen.h"
@@ -57,6 +58,18 @@ void shootDialog(ScreenDriver& driver, QWidget* page, const QString& button, con
     ScreenDriver::settle(std::chrono::milliseconds(100));
 }
 
+// The clone page with every entry and the layout unticked: the clone
+// button disabled.
+void shootCloneNothingTicked(ScreenDriver& driver, QWidget* window, QWidget* clone) {
+    for (auto* row : clone->findChildren<CheckedRow*>()) {
+        const QString name = row->objectName();
+        const bool topLevel = name.startsWith(QLatin1String("cloneRow:")) && !name.contains(QLatin1Char('/'));
+        if ((topLevel || name == QLatin1String("cloneLayoutRow")) && row->isChecked()) emit row->activated();
+    }
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("settingsToCloneScreenNothingTicked"));
+}
+
 // The clone page of the first row that offers it, over the ticked miners,
 // with one entry unticked.
 void shootClone(ScreenDriver& driver, QWidget* window, Navigator* navigator, MinerConfigureScreen* page) {
@@ -80,6 +93,7 @@ void shootClone(ScreenDriver& driver, QWidget* window, Navigator* navigator, Min
     }
     ScreenDriver::settle();
     driver.save(window, QStringLiteral("settingsToCloneScreen"));
+    shootCloneNothingTicked(driver, window, clone);
     navigator->pop();
     ScreenDriver::settle();
 }

@@ -100,6 +100,18 @@ void shootUpdate(ScreenDriver& driver, QWidget* window, Navigator* navigator,
     navigator->pop();
 }
 
+// An SSH port out of range: its message under the field; the port comes back.
+void shootInstallPortError(ScreenDriver& driver, QWidget* window, InstallFirmwareScreen* page) {
+    auto* port = page->findChild<QLineEdit*>(QStringLiteral("installSshPort"));
+    if (port == nullptr) return;
+    const QString shown = port->text();
+    port->setText(QStringLiteral("70000"));
+    detach(page->_onInstallFirmware(), QStringLiteral("screenshot install"));
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("installFirmwareScreenPortError"));
+    port->setText(shown);
+}
+
 void shootInstall(ScreenDriver& driver, QWidget* window, Navigator* navigator,
                   const std::vector<std::shared_ptr<Miner>>& antminers) {
     auto dialogs = std::make_shared<PreparedDialogs>();
@@ -121,6 +133,7 @@ void shootInstall(ScreenDriver& driver, QWidget* window, Navigator* navigator,
     setText(page, "installFirmwareName", QStringLiteral("quorrel"));
     ScreenDriver::settle();
     driver.save(window, QStringLiteral("installFirmwareScreen"));
+    shootInstallPortError(driver, window, page);
 
     auto tasks = MinersTaskService::instance();
     const std::size_t before = tasks ? tasks->taskHistory().size() : 0;

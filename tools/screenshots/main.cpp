@@ -58,6 +58,36 @@ AppSettings toolSettings() {
     return defaults.copyWith(std::nullopt, unlock, std::nullopt, std::nullopt, service, logging);
 }
 
+// A range's side panel scrolled to its timeouts: the override ticked, only
+// "Send file" ticked, the other four fields disabled.
+void saveRangePanelDisabledFields(ScreenDriver& driver, QuorrelToolkitApp& toolkit, QWidget* window) {
+    auto findVisible = [window](const QString& name) -> QWidget* {
+        for (auto* w : window->findChildren<QWidget*>(name)) {
+            if (w->isVisible()) return w;
+        }
+        return nullptr;
+    };
+    auto* ranges = static_cast<NetworkRangesScreen*>(toolkit.mainScreenActions().networkRangesPage());
+    toolkit.navigator()->push(ranges);
+    ScreenDriver::waitFor([&] { return ranges->tableModel()->rowCount() > 0; }, std::chrono::seconds(5));
+    ranges->tableModel()->activate(0, 2);
+    ScreenDriver::settle();
+    for (const char* name : {"overrideNetworkTimeout", "timeoutEnabled_sendFile"}) {
+        if (auto* box = qobject_cast<QCheckBox*>(findVisible(QLatin1String(name)))) box->click();
+        ScreenDriver::settle(std::chrono::milliseconds(50));
+    }
+    if (auto* scroll = qobject_cast<QScrollArea*>(findVisible(QStringLiteral("editNetworkRangeScroll")))) {
+        if (auto* field = findVisible(QStringLiteral("timeout_detectConnectionField"))) {
+            scroll->verticalScrollBar()->setValue(field->mapTo(scroll->widget(), QPoint()).y() - 40);
+        }
+    }
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("editNetworkRangeDisabledFields"));
+    if (auto* panel = ranges->editPanel()) panel->closePanel();
+    toolkit.navigator()->pop();
+    ScreenDriver::settle();
+}
+
 // The export chooser, the settings page with its tabs and refusal, the
 // network ranges page with its side panel and question.
 void saveSettingsAndRangesScreens(ScreenDriver& driver, QuorrelToolkitApp& toolkit, QWidget* window) {
@@ -279,6 +309,7 @@ int main(int argc, char** argv) {
     navigator->pop();
 
     saveSettingsAndRangesScreens(driver, toolkit, window.get());
+    saveRangePanelDisabledFields(driver, toolkit, window.get());
     shootFirmwarePages(driver, window.get(), navigator, QDir(home.path()));
 
     toolkit.dispose();

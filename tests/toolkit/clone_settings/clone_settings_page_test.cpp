@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "tests/support/app_theme_scope.h"
 #include "tests/support/page_fixture.h"
 #include "tests/support/widget_test_support.h"
 #include "tools/device_simulator/quorrel_family.h"
@@ -174,6 +175,15 @@ TEST_F(ClonePageTest, NothingToCloneDisablesTheButton) {
     EXPECT_TRUE(button->isEnabled());  // the layout still goes
     click(page->findChild<QWidget*>(QStringLiteral("cloneLayoutRow")));
     ASSERT_TRUE(spinUntil([&] { return !button->isEnabled(); }));
+    {
+        // It looks disabled too.
+        test_support::AppThemeScope theme;
+        for (QPalette::ColorRole role : {QPalette::ButtonText, QPalette::Button}) {
+            SCOPED_TRACE(role);
+            EXPECT_NE(button->palette().color(QPalette::Disabled, role),
+                      button->palette().color(QPalette::Active, role));
+        }
+    }
     click(button);
     test_support::spinFor(std::chrono::milliseconds(50));
     EXPECT_EQ(navigator->top(), page);  // nothing started

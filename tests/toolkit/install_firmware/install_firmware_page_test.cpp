@@ -202,8 +202,7 @@ TEST_F(InstallPageTest, MissingOrUnreadableInputsShowNotEnoughData) {
         {"empty threads", "installThreads", QString(), false},
         {"threads beyond 64 bits", "installThreads", QStringLiteral("99999999999999999999"), false},
         {"empty port", "installSshPort", QString(), false},
-        {"port 0", "installSshPort", QStringLiteral("0"), false},
-        {"port 65536", "installSshPort", QStringLiteral("65536"), false},
+        {"port beyond 64 bits", "installSshPort", QStringLiteral("99999999999999999999"), false},
     };
     const auto miner = FakeMiner::create(QStringLiteral("127.0.0.21"), MinerTypeEnum::stockAntminer);
     for (const auto& c : cases) {
@@ -230,6 +229,36 @@ TEST_F(InstallPageTest, MissingOrUnreadableInputsShowNotEnoughData) {
         EXPECT_EQ(navigator->top(), page);
         navigator->pop();
     }
+    test_support::spinFor(50ms);
+    EXPECT_TRUE(records().empty());
+    EXPECT_TRUE(tasks->taskHistory().empty());
+}
+
+TEST_F(InstallPageTest, APortOutsideOneTo65535IsNamedUnderItsField) {
+    const auto miner = FakeMiner::create(QStringLiteral("127.0.0.21"), MinerTypeEnum::stockAntminer);
+    auto* page = openPage({miner});
+    fill(page);
+    auto* error = page->findChild<QLabel*>(QStringLiteral("installSshPortError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_FALSE(error->isVisible());
+    for (const char* port : {"70000", "0", "65536"}) {
+        SCOPED_TRACE(port);
+        type(page, "installSshPort", QLatin1String(port));
+        install(page);
+        ASSERT_TRUE(spinUntil([&] { return error->isVisible(); }));
+        EXPECT_EQ(error->text(), QStringLiteral("Port must be from 1 to 65535"));
+        test_support::spinFor(50ms);
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        EXPECT_EQ(navigator->top(), page);
+    }
+    // Enter checks the field too; a port in range clears the message.
+    type(page, "installSshPort", QStringLiteral("65535"));
+    QTest::keyClick(edit(page, "installSshPort"), Qt::Key_Return);
+    EXPECT_FALSE(error->isVisible());
+    type(page, "installSshPort", QStringLiteral("99999"));
+    QTest::keyClick(edit(page, "installSshPort"), Qt::Key_Return);
+    EXPECT_TRUE(error->isVisible());
+    navigator->pop();
     test_support::spinFor(50ms);
     EXPECT_TRUE(records().empty());
     EXPECT_TRUE(tasks->taskHistory().empty());

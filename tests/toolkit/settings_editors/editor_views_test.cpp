@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "tests/support/app_theme_scope.h"
 #include "tests/support/widget_test_support.h"
 #include "toolkit/screens/common/edit_network_timeouts.h"
 #include "toolkit/screens/common/edit_unlock_method.h"
@@ -115,6 +116,35 @@ TEST(TimeoutsViewTest, TheOverrideBoxShowsTheFieldsAndEachBoxEnablesItsField) {
     EXPECT_TRUE(visibleChild<QCheckBox>(w.window.get(), QStringLiteral("timeoutEnabled_receive"))->isChecked());
 }
 
+TEST(TimeoutsViewTest, UntickedFieldsLookDisabled) {
+    test_support::AppThemeScope theme;
+    NetworkTimeoutSettings loaded;
+    loaded.sendFile = 600.0;
+    auto controller = std::make_shared<EditNetworkTimeoutsController>(loaded);
+    EditorWindow w(new EditNetworkTimeouts(controller, false));
+    struct Part {
+        const char* enabled;
+        const char* disabled;
+        QPalette::ColorRole role;
+    };
+    for (const Part& p : {Part{"timeout_sendFile", "timeout_send", QPalette::Text},
+                          Part{"timeout_sendFile", "timeout_send", QPalette::Base},
+                          Part{"timeout_sendFile", "timeout_send", QPalette::PlaceholderText},
+                          Part{"timeout_sendFileLabel", "timeout_sendLabel", QPalette::WindowText},
+                          Part{"timeout_sendFileHelper", "timeout_sendHelper", QPalette::WindowText}}) {
+        SCOPED_TRACE(std::string(p.disabled) + " " + std::to_string(p.role));
+        auto* on = w.find(QLatin1String(p.enabled));
+        auto* off = w.find(QLatin1String(p.disabled));
+        ASSERT_NE(on, nullptr);
+        ASSERT_NE(off, nullptr);
+        ASSERT_TRUE(on->isEnabled());
+        ASSERT_FALSE(off->isEnabled());
+        on->ensurePolished();
+        off->ensurePolished();
+        EXPECT_NE(off->palette().color(QPalette::Disabled, p.role), on->palette().color(QPalette::Active, p.role));
+    }
+}
+
 TEST(TimeoutsViewTest, ApplicationModeShowsNoBoxesAndEveryFieldIsEditable) {
     NetworkTimeoutSettings stored = NetworkTimeoutSettings::defaults();
     stored.sendFile.reset();
@@ -166,6 +196,57 @@ TEST(UnlockViewTest, KindsShowTheirFieldsAndTheKeyFieldRefusesA65thCharacter) {
     EXPECT_EQ(password->text().size(), 64);
     EXPECT_EQ(controller->method(MinerTypeEnum::avalon)->passwordController.value().size(), 64);
     EXPECT_EQ(w.find<QLabel>(QStringLiteral("unlockPassword_avalonCounter"))->text(), "64/64");
+    // A paste keeps what fits.
+    password->clear();
+    QTest::keyClicks(password, QStringLiteral("ab"));
+    password->home(false);
+    QApplication::clipboard()->setText(QString(70, QLatin1Char('p')));
+    password->paste();
+    EXPECT_EQ(password->text(), QString(62, QLatin1Char('p')) + QStringLiteral("ab"));
+    EXPECT_EQ(password->cursorPosition(), 62);
+}
+
+TEST(UnlockViewTest, StoredSecretsLongerThanTheKeyLimitAreShownAndKeptWhole) {
+    const QString secret(70, QLatin1Char('s'));
+    struct Case {
+        const char* name;
+        UnlockTypeEnum stored;
+        bool isGlobalSettings;
+    };
+    for (const Case& c : {Case{"key, application", UnlockTypeEnum::apiKey, true},
+                          Case{"key, range", UnlockTypeEnum::apiKey, false},
+                          Case{"password switched to a key and back", UnlockTypeEnum::password, false}}) {
+        SCOPED_TRACE(c.name);
+        UnlockSettings stored;
+        stored.minersUnlock[MinerTypeEnum::avalon] = UnlockMethod{c.stored, secret, std::nullopt};
+        auto controller = std::make_shared<EditUnlockSettingsController>(stored, c.isGlobalSettings);
+        EditorWindow w(new EditUnlockMethod(controller, c.isGlobalSettings));
+        auto* password = w.find<QLineEdit>(QStringLiteral("unlockPassword_avalon"));
+        auto* kind = w.find<QComboBox>(QStringLiteral("unlockType_avalon"));
+        EXPECT_EQ(password->text(), secret);
+        if (c.stored == UnlockTypeEnum::password) {
+            kind->setCurrentIndex(2);
+            EXPECT_EQ(password->text(), secret);
+        }
+        EXPECT_EQ(w.find<QLabel>(QStringLiteral("unlockPassword_avalonCounter"))->text(), "70/64");
+        EXPECT_EQ(controller->method(MinerTypeEnum::avalon)->passwordController.value(), secret);
+
+        // Typing may shorten it, never lengthen it.
+        password->setFocus();
+        password->end(false);
+        QTest::keyClicks(password, QStringLiteral("x"));
+        EXPECT_EQ(password->text(), secret);
+        QTest::keyClick(password, Qt::Key_Backspace);
+        QTest::keyClicks(password, QStringLiteral("x"));
+        EXPECT_EQ(password->text(), secret.left(69));
+        EXPECT_EQ(w.find<QLabel>(QStringLiteral("unlockPassword_avalonCounter"))->text(), "69/64");
+
+        if (c.stored == UnlockTypeEnum::password) kind->setCurrentIndex(0);
+        const auto updated = controller->getUpdatedValue();
+        ASSERT_TRUE(updated.has_value());
+        EXPECT_EQ(updated->minersUnlock.at(MinerTypeEnum::avalon)->password, secret.left(69));
+        EXPECT_EQ(updated->minersUnlock.at(MinerTypeEnum::avalon)->type, c.stored);
+    }
 }
 
 TEST(UnlockViewTest, ApplicationModeShowsTheRestoreBoxAndEveryFamily) {

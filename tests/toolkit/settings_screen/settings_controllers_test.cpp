@@ -26,6 +26,8 @@ TEST(SettingsFieldRulesTest, EachFieldGivesTheFirstMessageThatApplies) {
     const auto threads = SettingsFieldRules::threadCount();
     const auto task = SettingsFieldRules::taskTimeout(500.0);
     const auto taskWithoutSendFile = SettingsFieldRules::taskTimeout(0.0);
+    const auto taskWithRange =
+        SettingsFieldRules::taskTimeout(500.0, RangeSendFileTimeout{QStringLiteral("10.0.0.1-20"), 600.0});
     const auto parallel = SettingsFieldRules::parallelTaskCount();
     const QString huge = QStringLiteral("1") + QString(300, QLatin1Char('0'));
     const std::vector<Case> cases{
@@ -52,6 +54,9 @@ TEST(SettingsFieldRulesTest, EachFieldGivesTheFirstMessageThatApplies) {
         {"task", taskWithoutSendFile, "0", "Must be greater than 0"},
         {"task", taskWithoutSendFile, "0.5", std::nullopt},
         {"task", task, huge, "Could not be greater than 1000000"},
+        {"task", taskWithRange, "550", "Could not be less than send file timeout of range 10.0.0.1-20 (600.0)"},
+        {"task", taskWithRange, "400", "Could not be less than send file timeout (500.0)"},
+        {"task", taskWithRange, "600", std::nullopt},
         {"parallel", parallel, "0", std::nullopt},
         {"parallel", parallel, "1000", std::nullopt},
         {"parallel", parallel, "1001", "Could not be greater than 1000"},
@@ -76,6 +81,16 @@ TEST(SettingsTabControllersTest, RefusedFieldsKeepTheLoadedValues) {
     EXPECT_EQ(isolates.isolateTaskTimeout, 700.0);
     EXPECT_EQ(isolates.parallelTaskCount, 0);
     EXPECT_EQ(advanced.threadCountInput->errorStream.value(), QStringLiteral("Could not be greater than 10"));
+
+    // Below a range's own send-file timeout only: shown refused, yet taken,
+    // for Save to refuse it with the range named.
+    AdvancedTabController withRange(loaded, 500.0, RangeSendFileTimeout{QStringLiteral("10.0.0.1-20"), 600.0});
+    for (const auto& [text, taken] : {std::pair{"550", 550.0}, std::pair{"400", 550.0}, std::pair{"x", 550.0}}) {
+        SCOPED_TRACE(text);
+        withRange.taskTimeoutInput->textController.add(QLatin1String(text));
+        EXPECT_EQ(withRange.getUpdatedValue().isolateTaskTimeout, taken);
+        EXPECT_TRUE(withRange.taskTimeoutInput->errorStream.value().has_value());
+    }
 
     LoggingSettingsController logging(loaded);
     logging.memoryLogsLimitInput->textController.add(QStringLiteral("0"));

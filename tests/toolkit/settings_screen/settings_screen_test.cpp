@@ -164,30 +164,46 @@ TEST_F(SettingsScreenTest, TheTaskTimeoutMustCoverEveryRangesOwnSendFileTimeoutA
     QTemporaryDir dir;
     auto store = KeyValueStore::open(dir.path());
     NetworkTimeoutSettings own;
-    own.sendFile = 700.0;
-    store->put(
-        QStringLiteral("NetworkRangesCubit"),
-        nlohmann::ordered_json{{"ranges", {NetworkRange(QStringLiteral("10.0.0.1"), QString(), true, own).toJson()}}});
+    own.sendFile = 600.0;
+    NetworkTimeoutSettings lower;
+    lower.sendFile = 520.0;
+    store->put(QStringLiteral("NetworkRangesCubit"),
+               nlohmann::ordered_json{{"ranges",
+                                       {NetworkRange(QStringLiteral("10.0.0.1-20"), QString(), true, lower).toJson(),
+                                        NetworkRange(QStringLiteral("10.0.1.1"), QString(), true, own).toJson()}}});
     auto ranges = std::make_shared<NetworkRangesCubit>(nullptr, store);
+    const QString refusedText =
+        "Send file timeout could not be greater than task timeout:\n\nYour current settings is:\n"
+        "  Send file timeout of range 10.0.1.1: 600.0\n  Isolate task timeout: %1";
     AppSettings stored = AppSettings::defaults();
     stored.isolates.isolateTaskTimeout = 800.0;
     openPage(stored, ranges);
     showTab(2);
-    enter(QStringLiteral("taskTimeout"), QStringLiteral("650"));
-    EXPECT_EQ(errorOf(QStringLiteral("taskTimeout")), "Could not be less than send file timeout (700.0)");
-    save();  // the refused text keeps 800
-    ASSERT_TRUE(pageClosed());
-    EXPECT_EQ(published.at(0).isolates.isolateTaskTimeout, 800.0);
-
-    // Stored settings below a range's own send-file timeout are refused on Save.
-    stored.isolates.isolateTaskTimeout = 600.0;
-    openPage(stored, ranges);
+    enter(QStringLiteral("taskTimeout"), QStringLiteral("550"));
+    EXPECT_EQ(errorOf(QStringLiteral("taskTimeout")),
+              "Could not be less than send file timeout of range 10.0.1.1 (600.0)");
     save();
     auto* refusal = find<InvalidTimeoutSettingsDialog>(QStringLiteral("invalidTimeoutDialog"));
     ASSERT_NE(refusal, nullptr);
-    EXPECT_TRUE(refusal->findChild<QLabel*>(QStringLiteral("invalidTimeoutText"))
-                    ->text()
-                    .endsWith("Send file timeout: 700.0\n  Isolate task timeout: 600.0"));
+    EXPECT_EQ(refusal->findChild<QLabel*>(QStringLiteral("invalidTimeoutText"))->text(), refusedText.arg("550.0"));
+    refusal->findChild<QPushButton*>(QStringLiteral("invalidTimeoutOk"))->click();
+    ASSERT_TRUE(spinUntil(
+        [&] { return find<InvalidTimeoutSettingsDialog>(QStringLiteral("invalidTimeoutDialog")) == nullptr; }));
+    EXPECT_EQ(navigator->depth(), 2);
+    EXPECT_TRUE(published.empty());
+    enter(QStringLiteral("taskTimeout"), QStringLiteral("600"));
+    EXPECT_EQ(errorOf(QStringLiteral("taskTimeout")), "");
+    save();
+    ASSERT_TRUE(pageClosed());
+    EXPECT_EQ(published.at(0).isolates.isolateTaskTimeout, 600.0);
+
+    // Stored settings below a range's own send-file timeout are refused on Save.
+    stored.isolates.isolateTaskTimeout = 580.0;
+    openPage(stored, ranges);
+    save();
+    refusal = find<InvalidTimeoutSettingsDialog>(QStringLiteral("invalidTimeoutDialog"));
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_EQ(refusal->findChild<QLabel*>(QStringLiteral("invalidTimeoutText"))->text(), refusedText.arg("580.0"));
     refusal->findChild<QPushButton*>(QStringLiteral("invalidTimeoutOk"))->click();
     EXPECT_TRUE(published.empty());
 

@@ -10,6 +10,7 @@
 #include "toolkit/app/app_theme.h"
 #include "toolkit/screens/common/app_input_controller.h"
 #include "toolkit/util/char_filter_validator.h"
+#include "toolkit/util/typed_length_validator.h"
 #include "toolkit/screens/common/subject_binding.h"
 
 AppTextField::AppTextField(const QString& name, const QString& label, QWidget* parent) : QWidget(parent) {
@@ -21,7 +22,7 @@ AppTextField::AppTextField(const QString& name, const QString& label, QWidget* p
     _label = new QLabel(label, this);
     _label->setObjectName(name + QStringLiteral("Label"));
     _label->setFont(AppTheme::bodySmall());
-    _label->setStyleSheet(QStringLiteral("color: #546E7A;"));
+    _label->setStyleSheet(AppTheme::labelStyle(AppColors::of(AppColors::blueGrey600)));
     _label->setVisible(!label.isEmpty());
     layout->addWidget(_label);
 
@@ -46,7 +47,7 @@ AppTextField::AppTextField(const QString& name, const QString& label, QWidget* p
     _helper->setObjectName(name + QStringLiteral("Helper"));
     _helper->setFont(AppTheme::bodySmall());
     _helper->setWordWrap(true);
-    _helper->setStyleSheet(QStringLiteral("color: #546E7A;"));
+    _helper->setStyleSheet(AppTheme::labelStyle(AppColors::of(AppColors::blueGrey600)));
     _helper->hide();
     texts->addWidget(_helper);
     below->addLayout(texts, 1);
@@ -83,12 +84,17 @@ void AppTextField::setCharacterFilter(const QString& characterPattern) {
 void AppTextField::setMasked(bool masked) { _edit->setEchoMode(masked ? QLineEdit::Password : QLineEdit::Normal); }
 
 void AppTextField::setMaxLength(int length, bool showCounter) {
-    _edit->setMaxLength(length);
+    // QLineEdit::setMaxLength() would cut the text already shown.
+    if (_lengthLimit == nullptr) {
+        _lengthLimit = new TypedLengthValidator(_edit, length);
+    } else {
+        _lengthLimit->setLimit(length);
+    }
     if (showCounter && _counter == nullptr) {
         _counter = new QLabel(this);
         _counter->setObjectName(_edit->objectName() + QStringLiteral("Counter"));
         _counter->setFont(AppTheme::bodySmall());
-        _counter->setStyleSheet(QStringLiteral("color: #546E7A;"));
+        _counter->setStyleSheet(AppTheme::labelStyle(AppColors::of(AppColors::blueGrey600)));
         if (auto* below = qobject_cast<QHBoxLayout*>(layout()->itemAt(layout()->count() - 1)->layout())) {
             below->addWidget(_counter, 0, Qt::AlignRight | Qt::AlignTop);
         }
@@ -102,7 +108,7 @@ void AppTextField::setTextFont(const QFont& font) { _edit->setFont(font); }
 
 void AppTextField::updateCounter() {
     if (_counter == nullptr) return;
-    _counter->setText(QStringLiteral("%1/%2").arg(_edit->text().size()).arg(_edit->maxLength()));
+    _counter->setText(QStringLiteral("%1/%2").arg(_edit->text().size()).arg(_lengthLimit->limit()));
 }
 
 void AppTextField::keepAlive(std::shared_ptr<void> owner) {
@@ -112,7 +118,12 @@ void AppTextField::keepAlive(std::shared_ptr<void> owner) {
 void AppTextField::bindText(StreamSubject<QString>& text) {
     StreamSubject<QString>* subject = &text;
     SubjectBinding::follow(this, text, [this](const QString& value) {
-        if (_edit->text() != value) _edit->setText(value);
+        if (_edit->text() == value) return;
+        if (_lengthLimit != nullptr) {
+            _lengthLimit->setTextAsIs(value);
+        } else {
+            _edit->setText(value);
+        }
     });
     connect(_edit, &QLineEdit::textChanged, this, [subject](const QString& value) {
         if (!subject->isClosed() && subject->value() != value) subject->add(value);

@@ -12,6 +12,7 @@
 
 class AppInputController;
 class CharFilterValidator;
+class TypedLengthValidator;
 class QLabel;
 class QLineEdit;
 
@@ -41,7 +42,10 @@ public:
     void setCharacterFilter(const QString& characterPattern);
     // Masks the text (passwords, keys).
     void setMasked(bool masked);
-    // At most `length` characters, with an "n/length" counter when asked.
+    // Typing and pasting stop at `length` characters; an "n/length" counter
+    // when asked. A longer text from the bound subject is shown whole (its
+    // counter over the limit) and typing can only shorten it. Not together
+    // with a character filter.
     void setMaxLength(int length, bool showCounter);
     void setTextFont(const QFont& font);
 
@@ -70,6 +74,7 @@ private:
     QLabel* _helper;
     QLabel* _counter = nullptr;
     CharFilterValidator* _filter = nullptr;
+    TypedLengthValidator* _lengthLimit = nullptr;
     std::function<void()> _validate;
     std::vector<std::shared_ptr<void>> _owners;
 };

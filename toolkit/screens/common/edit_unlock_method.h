@@ -15,8 +15,9 @@ class QCheckBox;
 // box "Restart CV firmware on discover". Both: "Skip unknown miners", then per
 // miner type its name, an "Enabled" box and, while ticked, the kind
 // ("Password", "Login and password", "Api key"), the login field (login and
-// password only) and the masked password or API-key field (at most 64
-// characters for a key, with a counter).
+// password only) and the masked password or API-key field (for a key,
+// typing stops at 64 characters, with a counter; a longer stored text is
+// shown and kept whole).
 //
 // Object names: "overrideUnlockMethod", "restoreCvitekFirmware",
 // "skipUnknownMiners"; per type (its JSON name, "stockAntminer"):

@@ -52,14 +52,18 @@ Validator SettingsFieldRules::threadCount() {
                         QStringLiteral("Could not be greater than 10")});
 }
 
-Validator SettingsFieldRules::taskTimeout(double sendFileTimeout) {
-    return [sendFileTimeout](const QString& text) -> std::optional<QString> {
+Validator SettingsFieldRules::taskTimeout(double sendFileTimeout, std::optional<RangeSendFileTimeout> range) {
+    return [sendFileTimeout, range](const QString& text) -> std::optional<QString> {
         const auto value = NumberInputRules::parseDecimal(text);
         if (!value) return QStringLiteral("Invalid float value");
         if (*value < 0) return QStringLiteral("Could not be less than 0");
         if (*value < sendFileTimeout) {
             return QStringLiteral("Could not be less than send file timeout (") +
                    DecimalFormat::format(sendFileTimeout) + QStringLiteral(")");
+        }
+        if (range && *value < range->seconds) {
+            return QStringLiteral("Could not be less than send file timeout of range ") + range->range +
+                   QStringLiteral(" (") + DecimalFormat::format(range->seconds) + QStringLiteral(")");
         }
         // Every worker job would fail at once.
         if (*value == 0) return QStringLiteral("Must be greater than 0");

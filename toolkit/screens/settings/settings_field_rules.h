@@ -7,6 +7,13 @@
 
 #include "toolkit/screens/common/app_input_controller.h"
 
+// A range's own send-file timeout, which the task timeout must cover as well
+// as the application's.
+struct RangeSendFileTimeout {
+    QString range;  // the range's text
+    double seconds = 0.0;
+};
+
 // The validators of the settings page's fields. Each gives the first message
 // that applies; a text that does not parse gets the first message of its
 // field. Seconds fields also refuse values above 1000000 s.
@@ -20,8 +27,11 @@ public:
     static AppInputController::Validator memoryLogsLimit();
     // "Thread count": integer, 1 to 10.
     static AppInputController::Validator threadCount();
-    // "Task Timeout (seconds)": seconds, above 0 and at least sendFileTimeout.
-    static AppInputController::Validator taskTimeout(double sendFileTimeout);
+    // "Task Timeout (seconds)": seconds, above 0, at least sendFileTimeout
+    // and at least the range's own when given ("Could not be less than send
+    // file timeout of range <range> (S)").
+    static AppInputController::Validator taskTimeout(double sendFileTimeout,
+                                                     std::optional<RangeSendFileTimeout> range = std::nullopt);
     // "Parallel task iterations": integer, 0 to 1000.
     static AppInputController::Validator parallelTaskCount();
 

@@ -8,8 +8,6 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 #include "toolkit/app/app_theme.h"
 #include "toolkit/constants.h"
 #include "toolkit/screens/common/invalid_timeout_settings_dialog.h"
@@ -38,13 +36,13 @@ const AppSettings& settingsOf(SettingsService* service) {
 
 }  // namespace
 
-double SettingsScreen::highestSendFileTimeout(const NetworkTimeoutSettings& timeouts,
-                                              const std::vector<NetworkRangePtr>& ranges) {
-    double highest = timeouts.sendFile.value_or(0.0);
+std::optional<RangeSendFileTimeout> SettingsScreen::highestRangeSendFileTimeout(
+    const std::vector<NetworkRangePtr>& ranges) {
+    std::optional<RangeSendFileTimeout> highest;
     for (const auto& range : ranges) {
-        if (range && range->timeouts() && range->timeouts()->sendFile) {
-            highest = std::max(highest, *range->timeouts()->sendFile);
-        }
+        if (!range || !range->timeouts() || !range->timeouts()->sendFile) continue;
+        const double seconds = *range->timeouts()->sendFile;
+        if (!highest || seconds > highest->seconds) highest = RangeSendFileTimeout{range->query(), seconds};
     }
     return highest;
 }
@@ -60,8 +58,8 @@ SettingsScreen::SettingsScreen(SettingsService* settingsService, std::shared_ptr
     _minersController = std::make_shared<MinersSettingsTabController>(current);
     _notificationsController = std::make_shared<NotificationsSettingsTabController>(current);
     _loggingController = std::make_shared<LoggingSettingsController>(current);
-    _advancedController =
-        std::make_shared<AdvancedTabController>(current, highestSendFileTimeout(current.timeouts, ranges()));
+    _advancedController = std::make_shared<AdvancedTabController>(current, current.timeouts.sendFile.value_or(0.0),
+                                                                  highestRangeSendFileTimeout(ranges()));
 
     auto* body = new QWidget;
     auto* layout = new QVBoxLayout(body);
@@ -140,11 +138,18 @@ QCoro::Task<void> SettingsScreen::onSave() {
     if (_saving) co_return;
     QPointer<SettingsScreen> self(this);
     const AppSettings next = updatedSettings();
-    const double sendFile = highestSendFileTimeout(next.timeouts, ranges());
+    const double sendFile = next.timeouts.sendFile.value_or(0.0);
     const double taskTimeout = next.isolates.isolateTaskTimeout;
-    if (sendFile > taskTimeout || taskTimeout <= 0) {
+    const auto range = highestRangeSendFileTimeout(ranges());
+    const bool ownRefused = sendFile > taskTimeout || taskTimeout <= 0;
+    const bool rangeRefused = range && range->seconds > taskTimeout;
+    if (ownRefused || rangeRefused) {
         _saving = true;
-        co_await InvalidTimeoutSettingsDialog::present(this, sendFile, taskTimeout);
+        if (ownRefused) {
+            co_await InvalidTimeoutSettingsDialog::present(this, sendFile, taskTimeout);
+        } else {
+            co_await InvalidTimeoutSettingsDialog::present(this, range->seconds, taskTimeout, range->range);
+        }
         if (self) _saving = false;
         co_return;
     }

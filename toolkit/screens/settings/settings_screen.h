@@ -25,7 +25,8 @@ class QTabWidget;
 // settings service, then leaves the page; it is refused with the dialog
 // "Invalid timeout settings" (the page stays open with the edits) when the
 // task timeout is not above 0 or is below the send-file timeout of the new
-// settings or of any range's own timeouts. Leaving otherwise discards every edit.
+// settings or of any range's own timeouts (that range named). Leaving
+// otherwise discards every edit.
 //
 // Object names: "settingsScreen", "settingsTabs", "loadDefaults",
 // "saveSettings", "versionText", "buildDateText"; the tabs' own.
@@ -43,10 +44,9 @@ public:
 
     // The settings Save would publish now (fields checked as on Save).
     AppSettings updatedSettings();
-    // The highest send-file timeout of the application's timeouts (none
-    // counts as 0) and of the ranges' own.
-    static double highestSendFileTimeout(const NetworkTimeoutSettings& timeouts,
-                                         const std::vector<NetworkRangePtr>& ranges);
+    // The first range with the highest send-file timeout of its own, if any
+    // range has one.
+    static std::optional<RangeSendFileTimeout> highestRangeSendFileTimeout(const std::vector<NetworkRangePtr>& ranges);
 
 private:
     QCoro::Task<void> onSave();

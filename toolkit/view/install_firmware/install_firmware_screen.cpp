@@ -101,6 +101,12 @@ InstallFirmwareScreen::InstallFirmwareScreen(std::vector<std::shared_ptr<Miner>>
     _threadsController =
         field(QStringLiteral("Number of threads"), "installThreads", remembered.threads, true, form, left);
     _portController = field(QStringLiteral("SSH port"), "installSshPort", remembered.port, true, form, left);
+    _portError = new QLabel(left);
+    _portError->setObjectName(QStringLiteral("installSshPortError"));
+    _portError->setFont(AppTheme::bodySmall());
+    _portError->setStyleSheet(QStringLiteral("color: %1;").arg(AppColors::of(AppColors::red700).name()));
+    _portError->hide();
+    form->addWidget(_portError);
     form->addSpacing(16);
     auto* modelRow = new QHBoxLayout;
     modelRow->addWidget(new QLabel(QStringLiteral("Miner model: "), left));
@@ -156,6 +162,7 @@ InstallFirmwareScreen::InstallFirmwareScreen(std::vector<std::shared_ptr<Miner>>
         _minerModel.add(value < 0 ? std::nullopt
                                   : std::optional<InstallFwForceModelEnum>(installFwForceModels().at(value)));
     });
+    connect(_portController, &QLineEdit::editingFinished, this, [this] { checkPort(); });
     connect(select, &QPushButton::clicked, this,
             [this] { detach(_onSelectFirmwaresFolder(), QStringLiteral("firmware folder picker")); });
     connect(install, &QPushButton::clicked, this,
@@ -174,6 +181,20 @@ QString InstallFirmwareScreen::folderPickerTitle() {
 }
 
 QString InstallFirmwareScreen::detectAutomaticallyText() { return QStringLiteral("Detect automatically"); }
+
+std::optional<QString> InstallFirmwareScreen::portError(const QString& text) {
+    bool read = false;
+    const qlonglong port = text.toLongLong(&read);
+    if (!read || (port >= 1 && port <= 65535)) return std::nullopt;
+    return QStringLiteral("Port must be from 1 to 65535");
+}
+
+bool InstallFirmwareScreen::checkPort() {
+    const auto error = portError(_portController->text());
+    _portError->setText(error.value_or(QString()));
+    _portError->setVisible(error.has_value());
+    return error.has_value();
+}
 
 void InstallFirmwareScreen::hideEvent(QHideEvent* event) {
     AppPage::hideEvent(event);
@@ -212,11 +233,12 @@ QCoro::Task<void> InstallFirmwareScreen::_onInstallFirmware() {
     const qlonglong threads = _threadsController->text().toLongLong(&threadsRead);
     const qlonglong port = _portController->text().toLongLong(&portRead);
     const std::optional<QString>& folder = _firmwaresDir.value();
-    const bool portValid = portRead && port >= 1 && port <= 65535;
-    if (!folder || folder->isEmpty() || name.isEmpty() || version.isEmpty() || !threadsRead || !portValid) {
+    const bool portOutOfRange = checkPort();
+    if (!folder || folder->isEmpty() || name.isEmpty() || version.isEmpty() || !threadsRead || !portRead) {
         co_await dialogNotEnoughData(this);
         co_return;
     }
+    if (portOutOfRange) co_return;
     MinersMap miners;
     for (const auto& miner : _miners) miners.insert({miner->ip(), miner});
     InstallFirmwareTaskParam param;

@@ -22,14 +22,16 @@ class QPushButton;
 // threads, SSH port and forced model of an install on the given stock
 // Antminers. "Install firmware" builds the install task (its parallel limit
 // is the number of threads) and hands it to the task service without waiting,
-// then closes the page; missing or unreadable inputs (an SSH port outside 1 to
-// 65535 among them) open the "Not enough data" dialog instead. The inputs
-// are remembered for the next opening whenever the page closes.
+// then closes the page; missing or unreadable inputs open the "Not enough
+// data" dialog instead. An SSH port that reads but lies outside 1 to 65535
+// starts nothing either: "Port must be from 1 to 65535" shows under its field
+// (also when the field loses focus). The inputs are remembered for the next
+// opening whenever the page closes.
 //
 // Object names: "installFirmwareScreen", "installFolderPath",
 // "installSelectFolder", "installFirmwareName", "installFirmwareVersion",
-// "installThreads", "installSshPort", "installMinerModel", "installTargets",
-// "installFirmwareButton".
+// "installThreads", "installSshPort", "installSshPortError",
+// "installMinerModel", "installTargets", "installFirmwareButton".
 class InstallFirmwareScreen : public AppPage {
     Q_OBJECT
 public:
@@ -40,6 +42,9 @@ public:
 
     static QString folderPickerTitle();
     static QString detectAutomaticallyText();
+    // The message under the SSH port field: none unless the text reads as an
+    // integer outside 1 to 65535.
+    static std::optional<QString> portError(const QString& text);
 
     // Asks for the folder; a cancelled picker keeps the folder.
     QCoro::Task<void> _onSelectFirmwaresFolder();
@@ -52,6 +57,8 @@ protected:
 private:
     void remember() const;
     void showFolder(const std::optional<QString>& folder);
+    // Shows or clears the port message; true when there is one.
+    bool checkPort();
 
     std::vector<std::shared_ptr<Miner>> _miners;
     std::shared_ptr<FileDialogs> _dialogs;
@@ -61,6 +68,7 @@ private:
     QLineEdit* _versionController = nullptr;
     QLineEdit* _threadsController = nullptr;
     QLineEdit* _portController = nullptr;
+    QLabel* _portError = nullptr;
     QLabel* _folderLabel = nullptr;
     QComboBox* _modelBox = nullptr;
     bool _starting = false;

@@ -1,0 +1,44 @@
+#include "toolkit/util/typed_length_validator.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+TypedLengthValidator::TypedLengthValidator(QLineEdit* field, int limit)
+    : QValidator(field), _field(field), _limit(limit), _accepted(field->text()) {
+    field->setValidator(this);
+    connect(field, &QLineEdit::textChanged, this, [this](const QString& text) { _accepted = text; });
+}
+
+void TypedLengthValidator::setTextAsIs(const QString& text) {
+    _accepted = text;
+    _field->setText(text);
+}
+
+QValidator::State TypedLengthValidator::validate(QString& input, int& pos) const {
+    const qsizetype newSize = input.size();
+    if (newSize <= _limit) return Acceptable;
+    // The inserted part: what lies between the common start and end of the
+    // text before and after the edit.
+    const qsizetype oldSize = _accepted.size();
+    qsizetype head = 0;
+    while (head < oldSize && head < newSize && _accepted.at(head) == input.at(head)) ++head;
+    qsizetype tail = 0;
+    while (tail < oldSize - head && tail < newSize - head &&
+           _accepted.at(oldSize - 1 - tail) == input.at(newSize - 1 - tail)) {
+        ++tail;
+    }
+    const qsizetype insertedSize = newSize - head - tail;
+    if (insertedSize <= 0) return Acceptable;
+    const qsizetype kept = std::max<qsizetype>(0, _limit - (newSize - insertedSize));
+    // Nothing removed and nothing fits: the edit is undone.
+    if (kept == 0 && newSize - insertedSize == oldSize) return Invalid;
+    const qsizetype dropped = insertedSize - kept;
+    if (pos >= head + insertedSize) {
+        pos -= static_cast<int>(dropped);
+    } else if (pos > head + kept) {
+        pos = static_cast<int>(head + kept);
+    }
+    input = input.left(head) + input.mid(head, kept) + input.right(tail);
+    return Acceptable;
+}
