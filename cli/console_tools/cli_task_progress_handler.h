@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QCoroTask>
+
 #include <memory>
+#include <optional>
 
 #include "cli/console_tools/progress_text.h"
 #include "toolkit_services/util/stream_subscription.h"
