@@ -102,9 +102,11 @@ MainScreenActions QuorrelToolkitApp::mainScreenActions() {
         return ranges ? new NetworkRangesScreen(ranges) : nullptr;
     };
     actions.rediscover = [] {
-        if (auto service = MinersService::instance()) {
-            detach(service->discoverMiners(true), QStringLiteral("Re-scan network"));
-        }
+        auto service = MinersService::instance();
+        // A click while a discovery from scratch of these ranges runs (a
+        // double click, a re-scan after a hand-over) would sweep them twice.
+        if (!service || service->isDiscoveringAfresh()) return;
+        detach(service->discoverMiners(true), QStringLiteral("Re-scan network"));
     };
     auto holders = _holders;
     std::shared_ptr<FileDialogs> fileDialogs = _fileDialogs;

@@ -82,6 +82,31 @@ TEST_F(MainWindowDevicesTest, DiscoveredMinersFillTheTableAndAReScanShowsTheCard
     EXPECT_TRUE(spinUntil([&] { return listed(3); }, kWait));
 }
 
+// A second click while the re-scan runs sweeps nothing more: each device
+// gets one probe, and the miners come back once.
+TEST_F(MainWindowDevicesTest, ADoubleClickOnReScanSweepsTheRangesOnce) {
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    auto rule = device_simulator::FaultRule::make(device_simulator::FaultRule::delay, QStringLiteral("/"),
+                                                  QByteArrayLiteral("GET"));
+    rule.delayMs = 1500;
+    devices[0]->addFault(rule);
+    simulator.clearLog();
+    auto* rescan = screen->findChild<QToolButton*>(QStringLiteral("rescanButton"));
+    click(rescan);
+    click(rescan);
+    ASSERT_TRUE(spinUntil([&] { return model() == nullptr; }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return !MinersService::instance()->isDiscoveringAfresh(); }, kWait));
+    for (const auto& device : devices) {
+        SCOPED_TRACE(device->ip().toStdString());
+        int probes = 0;
+        for (const auto& entry : device->log()) {
+            if (entry.method == "GET" && entry.path == "/") ++probes;
+        }
+        EXPECT_EQ(probes, 1);
+    }
+}
+
 TEST_F(MainWindowDevicesTest, ARowTakesTheColourOfItsFailedRefreshes) {
     ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
     const QString ip = devices[1]->ip();
