@@ -33,6 +33,10 @@ QuorrelToolkitApp::QuorrelToolkitApp(std::shared_ptr<StateHolders> holders)
 QuorrelToolkitApp::~QuorrelToolkitApp() { dispose(); }
 
 void QuorrelToolkitApp::start() {
+    // The main window registers the presenter when it is built, after the
+    // stored ranges are handed over: a refusal posted then waits for it.
+    NotificationService::instance().holdUntilPresenter();
+
     // 1. The holders (created and restored on first use).
     auto miners = _holders->miners();
     auto networkRanges = _holders->networkRanges();

@@ -144,4 +144,27 @@ TEST_F(MainWindowDevicesTest, AHiddenColumnIsStoredAndSurvivesAReScan) {
     EXPECT_EQ((*record)["columnsConfiguration"][3]["isVisible"], false);
 }
 
+// Stored ranges over the address cap: start-up refuses them before the
+// window exists, and the window, once up, says why.
+class MainWindowOverCapStartTest : public window_test::SimulatedWindowTest {
+protected:
+    std::vector<NetworkRange> extraRanges() const override {
+        return {NetworkRange(QStringLiteral("127.0.0.0-31.255.255"), QString(), true)};  // 2,097,152 addresses
+    }
+};
+
+TEST_F(MainWindowOverCapStartTest, TheRefusalIsShownOnceTheWindowIsUp) {
+    QWidget* card = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        card = visibleChild<QWidget>(window.get(), QStringLiteral("notificationCard"));
+        return card != nullptr;
+    }, kWait));
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("notificationTitle"))->text(),
+              QStringLiteral("Network ranges not scanned"));
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("notificationMessage"))->text(),
+              QStringLiteral("The selected ranges hold more than 1048576 addresses"));
+    EXPECT_TRUE(MinersService::instance()->networkRanges().empty());
+    for (const auto& device : devices) EXPECT_TRUE(device->log().empty());
+}
+
 }  // namespace
