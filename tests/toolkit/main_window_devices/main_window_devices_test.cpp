@@ -25,7 +25,11 @@
 #include "toolkit/util/overlay_host.h"
 #include "toolkit/view/component/orderable_table/item_list_configuration_overlay.h"
 #include "toolkit/view/component/orderable_table/orderable_header_view.h"
+#include "toolkit_services/models/tasks/implementations/discover_task.h"
+#include "toolkit_services/models/tasks/implementations/update_statistics_task.h"
 #include "toolkit_services/services/miners_service/miners_service.h"
+#include "toolkit_services/services/miners_task_service/miners_task_service.h"
+#include "toolkit_services/util/stream_subscription.h"
 
 using namespace widget_test_support;
 using test_support::spinFor;
@@ -79,6 +83,43 @@ TEST_F(MainWindowDevicesTest, DiscoveredMinersFillTheTableAndAReScanShowsTheCard
     EXPECT_TRUE(screen->minersList()->emptyView()->showsCard());
     EXPECT_EQ(screen->findChild<QLabel*>(QStringLiteral("discoveryTitle"))->text(),
               QStringLiteral("Discovering miners: "));
+    EXPECT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+}
+
+// A re-scan clicked while a timer refresh runs, with a slow address: no
+// refresh runs until the discovery has ended, and the card is up for as
+// long as the discovery runs.
+TEST_F(MainWindowDevicesTest, AReScanDuringARefreshKeepsTheCardUpUntilTheDiscoveryEnds) {
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    auto rule = device_simulator::FaultRule::make(device_simulator::FaultRule::delay, QStringLiteral("/"),
+                                                  QByteArrayLiteral("GET"));
+    rule.delayMs = 2500;  // more than the refresh time
+    devices[0]->addFault(rule);
+    auto tasks = MinersTaskService::instance();
+    std::shared_ptr<TaskBase> discovery;
+    std::vector<std::string> duringDiscovery;
+    StreamSubscription watch = tasks->currentTaskStream().listen([&](const std::shared_ptr<QueuedTask>& queued) {
+        if (queued && discovery && !discovery->finished()) duringDiscovery.push_back(queued->task->name().toStdString());
+    });
+    ASSERT_TRUE(spinUntil([&] {
+        const auto current = tasks->currentTask();
+        return current && dynamic_cast<const UpdateStatisticsTask*>(current->task.get()) != nullptr;
+    }, kWait));
+    click(screen->findChild<QToolButton*>(QStringLiteral("rescanButton")));
+    ASSERT_NE(tasks->currentTask(), nullptr);
+    discovery = tasks->currentTask()->task;
+    ASSERT_TRUE(discovery->isTaskOfType<DiscoverTask>());
+
+    auto* view = screen->minersList()->emptyView();
+    int cardMissing = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        if (discovery->finished()) return true;
+        if (!view->showsCard()) ++cardMissing;
+        return false;
+    }, kWait));
+    watch.cancel();
+    EXPECT_EQ(cardMissing, 0);
+    EXPECT_EQ(duringDiscovery, std::vector<std::string>{});
     EXPECT_TRUE(spinUntil([&] { return listed(3); }, kWait));
 }
 
