@@ -64,7 +64,7 @@ public:
 
 QCoro::Task<void> waitFor(Completer<void> gate) { co_await gate.future(); }
 
-QCoro::Task<void> withoutResult(QCoro::Task<std::vector<std::shared_ptr<Miner>>> found) { co_await std::move(found); }
+QCoro::Task<void> discoveryWithoutResult(QCoro::Task<std::vector<std::shared_ptr<Miner>>> found) { co_await std::move(found); }
 
 std::shared_ptr<FakeMiner> miner(const QString& ip, bool unlocked, int64_t failures = 0) {
     auto m = FakeMiner::create(ip, MinerTypeEnum::quorrel);
@@ -364,7 +364,7 @@ TEST_F(MainWindowTest, TheCardStaysForAsLongAsTheDiscoveryRuns) {
         {"a refresh of no miners", [&] { return tasks->updateSummary(MinersMap{}, true); }},
         {"an unlock of no miners", [&] { return tasks->unlock(MinersMap{}, std::nullopt, std::nullopt); }},
         {"a discovery of no addresses",
-         [&] { return withoutResult(tasks->discoverMiners({}, MinersMap{}, {}, 10)); }},
+         [&] { return discoveryWithoutResult(tasks->discoverMiners({}, MinersMap{}, {}, 10)); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
