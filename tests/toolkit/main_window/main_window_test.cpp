@@ -64,7 +64,9 @@ public:
 
 QCoro::Task<void> waitFor(Completer<void> gate) { co_await gate.future(); }
 
-QCoro::Task<void> discoveryWithoutResult(QCoro::Task<std::vector<std::shared_ptr<Miner>>> found) { co_await std::move(found); }
+QCoro::Task<void> discoveryWithoutResult(QCoro::Task<std::vector<std::shared_ptr<Miner>>> found) {
+    co_await std::move(found);
+}
 
 std::shared_ptr<FakeMiner> miner(const QString& ip, bool unlocked, int64_t failures = 0) {
     auto m = FakeMiner::create(ip, MinerTypeEnum::quorrel);

@@ -99,7 +99,9 @@ TEST_F(MainWindowDevicesTest, AReScanDuringARefreshKeepsTheCardUpUntilTheDiscove
     std::shared_ptr<TaskBase> discovery;
     std::vector<std::string> duringDiscovery;
     StreamSubscription watch = tasks->currentTaskStream().listen([&](const std::shared_ptr<QueuedTask>& queued) {
-        if (queued && discovery && !discovery->finished()) duringDiscovery.push_back(queued->task->name().toStdString());
+        if (queued && discovery && !discovery->finished()) {
+            duringDiscovery.push_back(queued->task->name().toStdString());
+        }
     });
     ASSERT_TRUE(spinUntil([&] {
         const auto current = tasks->currentTask();
