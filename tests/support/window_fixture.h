@@ -57,8 +57,10 @@ protected:
         for (std::size_t i = 0; i < devices.size(); ++i) {
             holders->networkRanges()->addNetwork(NetworkRange(devices[i]->ip(), rangeName(static_cast<int>(i)), true));
         }
+        const auto extra = extraRanges();
+        for (const auto& range : extra) holders->networkRanges()->addNetwork(range);
         ASSERT_TRUE(test_support::spinUntil(
-            [&] { return holders->networkRanges()->state().ranges.size() == devices.size(); }));
+            [&] { return holders->networkRanges()->state().ranges.size() == devices.size() + extra.size(); }));
         app = std::make_unique<QuorrelToolkitApp>(holders);
         app->start();
         window.reset(app->build());
@@ -82,6 +84,9 @@ protected:
         Q_UNUSED(index);
         return QString();
     }
+
+    // Ranges stored besides the devices' ones.
+    virtual std::vector<NetworkRange> extraRanges() const { return {}; }
 
     // Whether the miners table holds `count` rows.
     bool listed(int count) const {

@@ -33,6 +33,10 @@ QuorrelToolkitApp::QuorrelToolkitApp(std::shared_ptr<StateHolders> holders)
 QuorrelToolkitApp::~QuorrelToolkitApp() { dispose(); }
 
 void QuorrelToolkitApp::start() {
+    // The main window registers the presenter when it is built, after the
+    // stored ranges are handed over: a refusal posted then waits for it.
+    NotificationService::instance().holdUntilPresenter();
+
     // 1. The holders (created and restored on first use).
     auto miners = _holders->miners();
     auto networkRanges = _holders->networkRanges();
@@ -102,9 +106,11 @@ MainScreenActions QuorrelToolkitApp::mainScreenActions() {
         return ranges ? new NetworkRangesScreen(ranges) : nullptr;
     };
     actions.rediscover = [] {
-        if (auto service = MinersService::instance()) {
-            detach(service->discoverMiners(true), QStringLiteral("Re-scan network"));
-        }
+        auto service = MinersService::instance();
+        // A click while a discovery from scratch of these ranges runs (a
+        // double click, a re-scan after a hand-over) would sweep them twice.
+        if (!service || service->isDiscoveringAfresh()) return;
+        detach(service->discoverMiners(true), QStringLiteral("Re-scan network"));
     };
     auto holders = _holders;
     std::shared_ptr<FileDialogs> fileDialogs = _fileDialogs;

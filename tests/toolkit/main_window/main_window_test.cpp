@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 #include "tests/support/fake_miner.h"
@@ -62,6 +63,10 @@ public:
 };
 
 QCoro::Task<void> waitFor(Completer<void> gate) { co_await gate.future(); }
+
+QCoro::Task<void> discoveryWithoutResult(QCoro::Task<std::vector<std::shared_ptr<Miner>>> found) {
+    co_await std::move(found);
+}
 
 std::shared_ptr<FakeMiner> miner(const QString& ip, bool unlocked, int64_t failures = 0) {
     auto m = FakeMiner::create(ip, MinerTypeEnum::quorrel);
@@ -338,6 +343,40 @@ TEST_F(MainWindowTest, TheStripAndTheCardFollowTheCurrentTask) {
     EXPECT_EQ(label("ipRangesTaskName")->text(), QStringLiteral("Update statistics"));
     gate.complete();
     ASSERT_TRUE(spinUntil([&] { return !progress->isVisible(); }));
+}
+
+// While the list is empty the card shows a discovery for as long as it
+// runs: other tasks that come and go meanwhile, and a later discovery that
+// ends first, each leave the task service with no current task.
+TEST_F(MainWindowTest, TheCardStaysForAsLongAsTheDiscoveryRuns) {
+    auto* view = screen->minersList()->emptyView();
+    MinersTaskService::IpRanges ipRanges;
+    ipRanges.insert({QStringLiteral("127.0.0.1"), NetworkRange(QStringLiteral("127.0.0.1"))});
+    auto discovery = tasks->discoverMiners({QStringLiteral("127.0.0.1")}, MinersMap{}, ipRanges, 10);
+    ASSERT_TRUE(spinUntil([&] { return view->showsCard(); }));
+    const auto running = tasks->currentTask()->task;
+    running->progressStream().add(0.5);
+    ASSERT_EQ(view->progress(), 0.5);
+
+    struct Case {
+        const char* name;
+        std::function<QCoro::Task<void>()> start;
+    };
+    const std::vector<Case> cases = {
+        {"a refresh of no miners", [&] { return tasks->updateSummary(MinersMap{}, true); }},
+        {"an unlock of no miners", [&] { return tasks->unlock(MinersMap{}, std::nullopt, std::nullopt); }},
+        {"a discovery of no addresses",
+         [&] { return discoveryWithoutResult(tasks->discoverMiners({}, MinersMap{}, {}, 10)); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test_support::runTask(c.start());
+        ASSERT_TRUE(spinUntil([&] { return tasks->currentTask() == nullptr; }));
+        EXPECT_TRUE(view->showsCard());
+        EXPECT_EQ(view->progress(), 0.5);
+    }
+    discoverer->gate.complete();
+    EXPECT_TRUE(spinUntil([&] { return !view->showsCard(); }));
 }
 
 }  // namespace

@@ -25,7 +25,11 @@
 #include "toolkit/util/overlay_host.h"
 #include "toolkit/view/component/orderable_table/item_list_configuration_overlay.h"
 #include "toolkit/view/component/orderable_table/orderable_header_view.h"
+#include "toolkit_services/models/tasks/implementations/discover_task.h"
+#include "toolkit_services/models/tasks/implementations/update_statistics_task.h"
 #include "toolkit_services/services/miners_service/miners_service.h"
+#include "toolkit_services/services/miners_task_service/miners_task_service.h"
+#include "toolkit_services/util/stream_subscription.h"
 
 using namespace widget_test_support;
 using test_support::spinFor;
@@ -82,6 +86,70 @@ TEST_F(MainWindowDevicesTest, DiscoveredMinersFillTheTableAndAReScanShowsTheCard
     EXPECT_TRUE(spinUntil([&] { return listed(3); }, kDevicesWait));
 }
 
+// A re-scan clicked while a timer refresh runs, with a slow address: no
+// refresh runs until the discovery has ended, and the card is up for as
+// long as the discovery runs.
+TEST_F(MainWindowDevicesTest, AReScanDuringARefreshKeepsTheCardUpUntilTheDiscoveryEnds) {
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    auto rule = device_simulator::FaultRule::make(device_simulator::FaultRule::delay, QStringLiteral("/"),
+                                                  QByteArrayLiteral("GET"));
+    rule.delayMs = 2500;  // more than the refresh time
+    devices[0]->addFault(rule);
+    auto tasks = MinersTaskService::instance();
+    std::shared_ptr<TaskBase> discovery;
+    std::vector<std::string> duringDiscovery;
+    StreamSubscription watch = tasks->currentTaskStream().listen([&](const std::shared_ptr<QueuedTask>& queued) {
+        if (queued && discovery && !discovery->finished()) {
+            duringDiscovery.push_back(queued->task->name().toStdString());
+        }
+    });
+    ASSERT_TRUE(spinUntil([&] {
+        const auto current = tasks->currentTask();
+        return current && dynamic_cast<const UpdateStatisticsTask*>(current->task.get()) != nullptr;
+    }, kWait));
+    click(screen->findChild<QToolButton*>(QStringLiteral("rescanButton")));
+    ASSERT_NE(tasks->currentTask(), nullptr);
+    discovery = tasks->currentTask()->task;
+    ASSERT_TRUE(discovery->isTaskOfType<DiscoverTask>());
+
+    auto* view = screen->minersList()->emptyView();
+    int cardMissing = 0;
+    ASSERT_TRUE(spinUntil([&] {
+        if (discovery->finished()) return true;
+        if (!view->showsCard()) ++cardMissing;
+        return false;
+    }, kWait));
+    watch.cancel();
+    EXPECT_EQ(cardMissing, 0);
+    EXPECT_EQ(duringDiscovery, std::vector<std::string>{});
+    EXPECT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+}
+
+// A second click while the re-scan runs sweeps nothing more: each device
+// gets one probe, and the miners come back once.
+TEST_F(MainWindowDevicesTest, ADoubleClickOnReScanSweepsTheRangesOnce) {
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    auto rule = device_simulator::FaultRule::make(device_simulator::FaultRule::delay, QStringLiteral("/"),
+                                                  QByteArrayLiteral("GET"));
+    rule.delayMs = 1500;
+    devices[0]->addFault(rule);
+    simulator.clearLog();
+    auto* rescan = screen->findChild<QToolButton*>(QStringLiteral("rescanButton"));
+    click(rescan);
+    click(rescan);
+    ASSERT_TRUE(spinUntil([&] { return model() == nullptr; }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return !MinersService::instance()->isDiscoveringAfresh(); }, kWait));
+    for (const auto& device : devices) {
+        SCOPED_TRACE(device->ip().toStdString());
+        int probes = 0;
+        for (const auto& entry : device->log()) {
+            if (entry.method == "GET" && entry.path == "/") ++probes;
+        }
+        EXPECT_EQ(probes, 1);
+    }
+}
+
 TEST_F(MainWindowDevicesTest, ARowTakesTheColourOfItsFailedRefreshes) {
     ASSERT_TRUE(spinUntil([&] { return listed(3); }, kDevicesWait));
     const QString ip = devices[1]->ip();
@@ -117,6 +185,29 @@ TEST_F(MainWindowDevicesTest, AHiddenColumnIsStoredAndSurvivesAReScan) {
     const auto record = store->get(QStringLiteral("MinerListSettingsCubit"));
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ((*record)["columnsConfiguration"][3]["isVisible"], false);
+}
+
+// Stored ranges over the address cap: start-up refuses them before the
+// window exists, and the window, once up, says why.
+class MainWindowOverCapStartTest : public window_test::SimulatedWindowTest {
+protected:
+    std::vector<NetworkRange> extraRanges() const override {
+        return {NetworkRange(QStringLiteral("127.0.0.0-31.255.255"), QString(), true)};  // 2,097,152 addresses
+    }
+};
+
+TEST_F(MainWindowOverCapStartTest, TheRefusalIsShownOnceTheWindowIsUp) {
+    QWidget* card = nullptr;
+    ASSERT_TRUE(spinUntil([&] {
+        card = visibleChild<QWidget>(window.get(), QStringLiteral("notificationCard"));
+        return card != nullptr;
+    }, kWait));
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("notificationTitle"))->text(),
+              QStringLiteral("Network ranges not scanned"));
+    EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("notificationMessage"))->text(),
+              QStringLiteral("The selected ranges hold more than 1048576 addresses"));
+    EXPECT_TRUE(MinersService::instance()->networkRanges().empty());
+    for (const auto& device : devices) EXPECT_TRUE(device->log().empty());
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "tests/toolkit_services/miners_service/miners_service_test_support.h"
 
+#include "toolkit_services/models/tasks/implementations/discover_task.h"
+#include "toolkit_services/models/tasks/implementations/update_statistics_task.h"
+#include "toolkit_services/util/stream_subscription.h"
+
 namespace miners_service_test {
 namespace {
 
@@ -160,6 +164,109 @@ TEST_F(MinersServiceTest, ATickThatTookLongerThanTheRefreshTimePlansTheNextAtOnc
     // (the fake's 500 ms, on a timer that may end a little early).
     EXPECT_GE(starts[1] - starts[0], 450ms);
     EXPECT_GE(starts[2] - starts[1], 450ms);
+}
+
+// Follows the task service's current task and notes every refresh that was
+// handed over while another refresh or a discovery had not finished.
+struct CycleOverlapWatch {
+    std::vector<std::shared_ptr<TaskBase>> refreshes;
+    std::vector<std::shared_ptr<TaskBase>> discoveries;
+    std::vector<std::string> overlaps;
+    StreamSubscription subscription;
+
+    explicit CycleOverlapWatch(MinersTaskService& tasks) {
+        subscription = tasks.currentTaskStream().listen([this](const std::shared_ptr<QueuedTask>& queued) {
+            if (!queued) return;
+            const auto& task = queued->task;
+            if (task->isTaskOfType<DiscoverTask>()) {
+                if (std::find(discoveries.begin(), discoveries.end(), task) == discoveries.end()) {
+                    discoveries.push_back(task);
+                }
+                return;
+            }
+            if (!dynamic_cast<const UpdateStatisticsTask*>(task.get())) return;
+            if (std::find(refreshes.begin(), refreshes.end(), task) != refreshes.end()) return;
+            const auto running = [](const std::shared_ptr<TaskBase>& t) { return !t->finished().has_value(); };
+            if (std::any_of(refreshes.begin(), refreshes.end(), running)) {
+                overlaps.push_back("refresh " + std::to_string(refreshes.size() + 1) + " beside a refresh");
+            }
+            if (std::any_of(discoveries.begin(), discoveries.end(), running)) {
+                overlaps.push_back("refresh " + std::to_string(refreshes.size() + 1) + " beside a discovery");
+            }
+            refreshes.push_back(task);
+        });
+    }
+    ~CycleOverlapWatch() { subscription.cancel(); }
+
+    bool refreshRunning() const { return !refreshes.empty() && !refreshes.back()->finished(); }
+};
+
+// One tick starts one refresh, and a discovery holds the cycle for its whole
+// length, whatever comes in between: a tick whose refresh a discovery
+// overtook, the tick that started a rediscovery slower than the refresh
+// time, a settings change while tick 1 runs or while a discovery runs. A
+// rediscovery aborted by an operator's task leaves the cycle to its tick.
+TEST_F(MinersServiceTest, OneRefreshRunsAtATimeAndNoneDuringADiscovery) {
+    enum class Trigger {
+        none,
+        rescanDuringRefresh,
+        settingsDuringFirstRefresh,
+        settingsDuringDiscovery,
+        rebootDuringRediscovery
+    };
+    struct Case {
+        const char* name;
+        Trigger trigger;
+        int64_t rediscoveryIterations;
+        std::chrono::milliseconds probeDelay;
+        std::size_t refreshesToSee;
+        std::size_t discoveriesToSee;
+    };
+    const std::vector<Case> cases = {
+        {"a rediscovery slower than the refresh time", Trigger::none, 3, 700ms, 5, 3},
+        {"a re-scan while a refresh runs", Trigger::rescanDuringRefresh, 5, 700ms, 3, 2},
+        {"a settings change while tick 1 runs", Trigger::settingsDuringFirstRefresh, 5, 0ms, 3, 1},
+        {"a settings change during a discovery", Trigger::settingsDuringDiscovery, 5, 700ms, 2, 1},
+        {"a reboot aborting a rediscovery", Trigger::rebootDuringRediscovery, 3, 700ms, 4, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MinersService::resetForTesting();
+        network = std::make_shared<FakeNetwork>();
+        discoverer = std::make_shared<FakeDiscoverer>(SettingsService::instance(), network);
+        auto tasks = MinersTaskService::initialize(discoverer, SettingsService::instance());
+        service = MinersService::initialize([](const MinersMap&) {});
+        publish(0.3, c.rediscoveryIterations);
+        devicesAt({a});
+        network->devices[a].refreshDelay = 200ms;
+        network->devices[a].probeDelay = c.probeDelay;
+        CycleOverlapWatch watch(*tasks);
+
+        service->setNetworkRanges({range(a)});
+        std::optional<QCoro::Task<void>> operation;
+        if (c.trigger == Trigger::settingsDuringDiscovery) publish(0.3, c.rediscoveryIterations + 1);
+        if (c.trigger == Trigger::rescanDuringRefresh || c.trigger == Trigger::settingsDuringFirstRefresh) {
+            ASSERT_TRUE(test_support::spinUntil([&] { return watch.refreshRunning(); }, 20s));
+            if (c.trigger == Trigger::rescanDuringRefresh) {
+                operation.emplace(service->discoverMiners(true));
+            } else {
+                publish(0.3, c.rediscoveryIterations + 1);
+            }
+        }
+        if (c.trigger == Trigger::rebootDuringRediscovery) {
+            ASSERT_TRUE(test_support::spinUntil([&] {
+                const auto current = tasks->currentTask();
+                return current && current->task->isTaskOfType<DiscoverTask>() && current->task->priority() == 0;
+            }, 20s));
+            testing::internal::CaptureStdout();
+            operation.emplace(service->reboot({}));
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), "Task aborted. Ignoring\n");
+        }
+        ASSERT_TRUE(test_support::spinUntil([&] {
+            return watch.refreshes.size() >= c.refreshesToSee && watch.discoveries.size() >= c.discoveriesToSee;
+        }, 30s));
+        EXPECT_EQ(watch.overlaps, std::vector<std::string>{});
+    }
 }
 
 }  // namespace

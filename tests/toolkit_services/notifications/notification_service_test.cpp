@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "tests/support/test_support.h"
 #include "toolkit_services/services/notification_service/notification_service.h"
 
 namespace {
@@ -68,6 +69,36 @@ TEST_F(NotificationServiceTest, PresenterIsToldFirstAndRemovalIsByObject) {
         EXPECT_EQ(presenter->calls[i].kind, std::get<0>(expected[i])) << i;
         EXPECT_EQ(presenter->calls[i].notification, std::get<1>(expected[i])) << i;
         EXPECT_EQ(presenter->calls[i].listSizeAtCall, std::get<2>(expected[i])) << i;
+    }
+}
+
+// The window's start-up announces its presenter: what is added before the
+// presenter registers reaches it afterwards, in order, after what was
+// removed meanwhile has been taken back.
+TEST_F(NotificationServiceTest, AnAnnouncedPresenterGetsWhatWasAddedBeforeIt) {
+    auto& service = NotificationService::instance();
+    service.holdUntilPresenter();
+    auto first = std::make_shared<ErrorNotification>(QStringLiteral("T"), QStringLiteral("first"));
+    auto withdrawn = std::make_shared<WarningNotification>(std::nullopt, QStringLiteral("withdrawn"));
+    auto second = std::make_shared<InformationNotification>(std::nullopt, QStringLiteral("second"));
+    service.add(first);
+    service.add(withdrawn);
+    service.remove(withdrawn);
+    service.add(second);
+    EXPECT_TRUE(service.notifications().empty());
+    EXPECT_FALSE(service.hasNotificator());
+
+    auto presenter = std::make_shared<RecordingNotificator>();
+    NotificationService::initialize(presenter);
+    auto third = std::make_shared<SuccessNotification>(std::nullopt, QStringLiteral("third"));
+    service.add(third);
+    ASSERT_TRUE(test_support::spinUntil([&] { return service.notifications().size() == 3; }));
+    EXPECT_EQ(service.notifications(), (std::vector<std::shared_ptr<AppNotification>>{first, second, third}));
+    ASSERT_EQ(presenter->calls.size(), 3u);
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(presenter->calls[i].kind, '+') << i;
+        EXPECT_EQ(presenter->calls[i].notification, service.notifications()[i]) << i;
+        EXPECT_EQ(presenter->calls[i].listSizeAtCall, i) << i;
     }
 }
 

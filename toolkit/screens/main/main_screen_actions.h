@@ -18,7 +18,8 @@ struct MainScreenActions {
     // "Unlock": the texts of the unlock dialog, none when empty or blank.
     std::function<void(std::optional<QString> apiKey, std::optional<QString> password, bool skipUnlocked)>
         unlockMiners;
-    // "Re-scan network": forget the known miners and discover afresh.
+    // "Re-scan network": forget the known miners and discover afresh (nothing
+    // while a discovery from scratch of the same ranges runs).
     std::function<void()> rediscover;
     std::function<QWidget*()> networkRangesPage;
     // The configure-miners page over the unlocked miners, in table order.

@@ -41,7 +41,7 @@ MinersEmptyView::MinersEmptyView(std::shared_ptr<MinersTaskService> tasks, QWidg
             _card->setVisible(task != nullptr);
             _bar->setValue(0.0);
         },
-        [this](double value) { _bar->setValue(value); }, this);
+        [this](double value) { _bar->setValue(value); }, this, CurrentTaskFollower::Hold::untilFinished);
 }
 
 bool MinersEmptyView::showsCard() const { return _card->isVisibleTo(this); }

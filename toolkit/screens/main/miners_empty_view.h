@@ -10,7 +10,8 @@ class ThinProgressBar;
 
 // Shown while the miners list is empty: while the current task is or holds a
 // discovery, a centred card "Discovering miners: " with a 250 x 16 bar of its
-// progress; otherwise nothing. Object names: "minersEmptyView",
+// progress, and after another task (or none) became current for as long as
+// that discovery runs; otherwise nothing. Object names: "minersEmptyView",
 // "discoveryCard", "discoveryProgress".
 class MinersEmptyView : public QWidget {
     Q_OBJECT

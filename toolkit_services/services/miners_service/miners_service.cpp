@@ -1,6 +1,7 @@
 #include "toolkit_services/services/miners_service/miners_service.h"
 
 #include <QHash>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTimer>
 
@@ -128,6 +129,12 @@ QCoro::Task<void> MinersService::discoverMiners(bool cleanCache, bool runAutoUpd
         notify();
     }
     stopCycle();
+    if (cleanCache) _discoveringAfresh = true;
+    if (runAutoUpdate) ++_cycleRestarts;
+    auto ended = qScopeGuard([this, cleanCache, runAutoUpdate, generation] {
+        if (runAutoUpdate) --_cycleRestarts;
+        if (cleanCache && generation == _discoveryGeneration) _discoveringAfresh = false;
+    });
 
     std::vector<QString> ips;
     ips.reserve(addresses.size());
@@ -260,16 +267,19 @@ QCoro::Task<void> MinersService::updateFirmware(QString firmwareFilePath, std::v
 }
 
 void MinersService::onSettings(const AppSettings& settings) {
-    if (_disposed || isCyclePlanned()) return;
+    // A running discovery starts the cycle itself when it completes.
+    if (_disposed || isCyclePlanned() || _cycleRestarts > 0) return;
     if (settings.minersService.statisticsRefreshDuration() <= std::chrono::milliseconds(0)) return;
     startCycle();
 }
 
 void MinersService::startCycle() {
-    // Tick 1 runs at once, from the event loop. It is not the planned tick:
-    // a later plan (the rediscovery tick planning tick 2) does not cancel it.
-    // Starts requested before it runs make one start.
+    // Tick 1 runs at once, from the event loop. Starts requested before it
+    // runs make one start.
     if (_pendingStart) return;
+    _updateTimer.reset();
+    _cycleActive = true;
+    ++_cycleEpoch;
     std::unique_ptr<QTimer, LaterDeleter> timer(new QTimer());
     timer->setSingleShot(true);
     std::weak_ptr<MinersService> weak = weak_from_this();
@@ -286,6 +296,8 @@ void MinersService::startCycle() {
 void MinersService::stopCycle() {
     _pendingStart.reset();
     _updateTimer.reset();
+    _cycleActive = false;
+    ++_cycleEpoch;
 }
 
 void MinersService::planTick(int count, std::chrono::milliseconds delay) {
@@ -297,6 +309,7 @@ void MinersService::planTick(int count, std::chrono::milliseconds delay) {
     });
     timer->start(std::max(delay, std::chrono::milliseconds(0)));
     _updateTimer = std::move(timer);  // the earlier plan is cancelled
+    _cycleActive = true;
 }
 
 QCoro::Task<void> MinersService::tick(std::shared_ptr<MinersService> self, int count) {
@@ -319,10 +332,15 @@ QCoro::Task<void> MinersService::tick(std::shared_ptr<MinersService> self, int c
     // a rediscovery's known miners hold them.
     self->_storage.removeIf([iterations](const Miner& miner) { return miner.failedUpdates > iterations; });
 
+    std::uint64_t epoch = self->_cycleEpoch;
     std::exception_ptr failure;
     try {
         if (rediscover) {
-            co_await self->discoverMiners(false, true);
+            // Stops the cycle before it first waits; it starts the cycle
+            // again when it completes, and then this tick plans nothing.
+            auto discovery = self->discoverMiners(false, true);
+            epoch = self->_cycleEpoch;
+            co_await std::move(discovery);
         } else {
             co_await self->updateSettings(true);
         }
@@ -330,7 +348,8 @@ QCoro::Task<void> MinersService::tick(std::shared_ptr<MinersService> self, int c
     } catch (...) {
         failure = std::current_exception();
     }
-    if (!self->_disposed) {
+    // A discovery that started (or started the cycle again) meanwhile owns the cycle.
+    if (!self->_disposed && self->_cycleEpoch == epoch) {
         const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started);
         self->planTick(next, period - elapsed);
     }

@@ -41,7 +41,11 @@ struct AppSettings;
 // rediscoveryIterations. The next tick follows statisticsRefreshTime after
 // the start of the previous one, at once when that one took longer; a time
 // whose millisecond duration is 0 stops the cycle. Starting the cycle runs
-// tick 1 at once. Every tick, "at once" too, runs from the event loop.
+// tick 1 at once. Every tick, "at once" too, runs from the event loop. One
+// cycle runs at a time: a discovery stops it for its whole length (a tick
+// that was running then plans nothing, nor does a settings change start it)
+// and starts it again when it completes; the tick that started a completed
+// rediscovery leaves the planning to that new start.
 //
 // A discovery overtaken by a newer clean one (a new hand-over of ranges, the
 // re-scan) stores nothing, calls no callback and does not restart the cycle.
@@ -72,8 +76,10 @@ public:
     const std::vector<NetworkRange>& networkRanges() const { return _networkRanges; }
     const RangesSelection& rangesSelection() const { return _rangesSelection; }
     // True from the start of the cycle until it is stopped (a planned tick
-    // that has run still counts).
-    bool isCyclePlanned() const { return _updateTimer || _pendingStart; }
+    // that has run, or is running, still counts).
+    bool isCyclePlanned() const { return _cycleActive; }
+    // True while the latest clean discovery (a hand-over, the re-scan) runs.
+    bool isDiscoveringAfresh() const { return _discoveringAfresh; }
 
     // The front end's whole range list. Acted on when it holds a range or the
     // last accepted one did: it is accepted and a clean discovery starts,
@@ -145,6 +151,13 @@ private:
     RangesSelection _rangesSelection;
     // Counts clean discoveries; a discovery that started before the latest one is overtaken.
     std::uint64_t _discoveryGeneration = 0;
+    bool _discoveringAfresh = false;
+    bool _cycleActive = false;
+    // Changes at every start and stop of the cycle: a tick plans the next
+    // one only while the cycle it ran in goes on.
+    std::uint64_t _cycleEpoch = 0;
+    // Running discoveries that start the cycle when they complete.
+    int _cycleRestarts = 0;
     bool _disposed = false;
     bool _listening = false;
     StreamSubscription _settingsSubscription;

@@ -7,7 +7,8 @@
 #include "toolkit_services/services/notification_service/notificator.h"
 
 // The process-wide list of shown notifications (main thread only). Without a
-// registered presenter, add() and remove() do nothing.
+// registered presenter, add() and remove() do nothing, unless a presenter was
+// announced: then added notifications are held until it registers.
 class NotificationService {
 public:
     NotificationService(const NotificationService&) = delete;
@@ -17,8 +18,14 @@ public:
     static NotificationService& instance();
     // Registers the presenter when none is registered (later calls keep the first).
     static void initialize(std::shared_ptr<Notificator> notificator);
-    // Forgets the presenter and empties the list.
+    // Forgets the presenter, the announcement and every notification.
     static void resetForTesting();
+
+    // Announces a presenter (the window's start-up, before anything can
+    // post): until one registers, added notifications are held (a removal
+    // takes one back); they are added for it, in order, from the event loop
+    // once it has registered, and what is added meanwhile follows them.
+    void holdUntilPresenter() { _holding = true; }
 
     // With a presenter: presenter's add(), then append.
     void add(std::shared_ptr<AppNotification> notification);
@@ -31,7 +38,11 @@ public:
 
 private:
     NotificationService() = default;
+    void addHeld();
 
     std::shared_ptr<Notificator> _notificator;
     std::vector<std::shared_ptr<AppNotification>> _notifications;
+    bool _holding = false;
+    // Added before the announced presenter registered, or before its first event loop turn.
+    std::vector<std::shared_ptr<AppNotification>> _held;
 };
