@@ -147,11 +147,13 @@ TEST_F(MinersCubitTest, MinersRankedEqualKeepOneOrderByAddressAcrossUpdates) {
         MinerComparator comparator;
         const std::vector<QString>& order;
     };
+    auto field = [](MinerFieldEnum f, ComparatorTypeEnum type) {
+        return BaseMinerComparatorsMixin::comparator(f, type);
+    };
     const std::vector<Case> cases{
-        {"Model asc", BaseMinerComparatorsMixin::comparator(MinerFieldEnum::model, ComparatorTypeEnum::asc), ascending},
-        {"Model desc", BaseMinerComparatorsMixin::comparator(MinerFieldEnum::model, ComparatorTypeEnum::desc), ascending},
-        {"Hashrate desc", BaseMinerComparatorsMixin::comparator(MinerFieldEnum::hashrate, ComparatorTypeEnum::desc),
-         ascending},
+        {"Model asc", field(MinerFieldEnum::model, ComparatorTypeEnum::asc), ascending},
+        {"Model desc", field(MinerFieldEnum::model, ComparatorTypeEnum::desc), ascending},
+        {"Hashrate desc", field(MinerFieldEnum::hashrate, ComparatorTypeEnum::desc), ascending},
         {"IP asc", &BaseMinerComparatorsMixin::ipAscComparator, ascending},
         {"IP desc", &BaseMinerComparatorsMixin::ipDescComparator, descending},
         {"Lock state asc", &BaseMinerComparatorsMixin::lockStateAscComparator, ascending},

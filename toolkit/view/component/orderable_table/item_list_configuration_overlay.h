@@ -21,8 +21,9 @@ class QVBoxLayout;
 // a translucent backdrop (a click on it runs onClose) around a white card with
 // the title, one row per entry (drag handle, visibility box, name), the
 // optional footer and the buttons "Close" and "Reset". The rows scroll inside
-// the card, so the card fits the window with its footer and buttons in view. Every edit publishes
-// the whole list through the shared subject; there is no cancel.
+// the card, so the card fits the window with its footer and buttons in view.
+// Every edit publishes the whole list through the shared subject; there is no
+// cancel. A tick changes only its box; other edits rebuild the rows.
 //
 // The overlay holds the subject itself: it may outlive the table that opened
 // it. Once the subject is closed, edits still work in the overlay and reach
