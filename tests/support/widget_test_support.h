@@ -3,7 +3,9 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QHeaderView>
+#include <QSpontaneKeyEvent>
 #include <QTest>
+#include <QWheelEvent>
 #include <QWidget>
 
 #include <chrono>
@@ -27,6 +29,27 @@ inline void click(QWidget* widget, QPoint pos = QPoint(-1, -1)) {
 // Clicks the centre of a body cell of an item view.
 inline void clickCell(QAbstractItemView* view, const QModelIndex& index) {
     click(view->viewport(), view->visualRect(index).center());
+}
+
+// Turns the mouse wheel over the centre of a widget (negative: towards the
+// operator, scrolling down). Delivered as the window system's would be (as
+// QTest delivers mouse events), so it travels up to the first parent that
+// takes it; QApplication::sendEvent would stop at the widget.
+inline void wheelOver(QWidget* widget, int angleDelta) {
+    const QPointF pos = QRectF(widget->rect()).center();
+    QWheelEvent event(pos, widget->mapToGlobal(pos), QPoint(), QPoint(0, angleDelta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QApplication::instance()->notify(widget, &event);
+}
+
+// Delivers the events posted so far (layout requests, geometry updates), and
+// those they post in turn.
+inline void flushPostedEvents() {
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
 }
 
 // Shows a top-level widget and waits until the platform has exposed it.

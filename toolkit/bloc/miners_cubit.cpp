@@ -35,18 +35,28 @@ QCoro::Task<void> MinersCubit::sortAndPublish(MinersCubitState next, uint64_t ge
     snapshots->reserve(next.miners.size());
     for (const auto& miner : next.miners) snapshots->push_back(OrderableMiner::snapshotOf(*miner));
     const MinerComparator comparator = next.comparator;
+    // Miners the comparator ranks equal keep one order whatever order they come
+    // in: by address, descending for the address-descending orders.
+    const bool tiesDescending = comparator == &BaseMinerComparatorsMixin::ipDescComparator ||
+                                comparator == &BaseMinerComparatorsMixin::lockStateDescComparator;
     std::weak_ptr<void> alive = lifetime();
 
     const std::optional<std::vector<size_t>> order =
-        co_await BackgroundJob::run<std::vector<size_t>>([snapshots, comparator]() {
+        co_await BackgroundJob::run<std::vector<size_t>>([snapshots, comparator, tiesDescending]() {
             std::vector<std::unique_ptr<OrderableMiner>> copies;
             copies.reserve(snapshots->size());
             for (auto& snapshot : *snapshots) copies.push_back(std::make_unique<OrderableMiner>(std::move(snapshot)));
             std::vector<size_t> positions(copies.size());
             std::iota(positions.begin(), positions.end(), size_t{0});
             // Stable: a comparator that is not a strict weak order cannot make it overrun.
-            std::stable_sort(positions.begin(), positions.end(),
-                             [&](size_t a, size_t b) { return comparator(*copies[a], *copies[b]); });
+            std::stable_sort(positions.begin(), positions.end(), [&](size_t a, size_t b) {
+                const Miner& first = *copies[a];
+                const Miner& second = *copies[b];
+                if (comparator(first, second)) return true;
+                if (comparator(second, first)) return false;
+                const int byAddress = BaseMinerComparatorsMixin::compareAddressAsc(first, second);
+                return tiesDescending ? byAddress > 0 : byAddress < 0;
+            });
             return positions;
         });
 

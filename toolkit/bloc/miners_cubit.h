@@ -13,10 +13,11 @@
 
 // The miners list of the window (not persisted). Each update is sorted in a
 // background job on plain copies (OrderableMiner) and published with the live
-// miners in the sorted order. Updates may overlap: only the latest one is
-// published (an older sort that ends later is dropped), so the published list
-// is always that of the latest update and never holds miners that a newer
-// list has replaced.
+// miners in the sorted order; miners the comparator ranks equal are ordered by
+// address, so they keep their rows from one update to the next. Updates may
+// overlap: only the latest one is published (an older sort that ends later is
+// dropped), so the published list is always that of the latest update and
+// never holds miners that a newer list has replaced.
 class MinersCubit : public Cubit<MinersCubitState> {
 public:
     using MinersMap = tsl::ordered_map<QString, std::shared_ptr<Miner>>;

@@ -88,6 +88,27 @@ void saveRangePanelDisabledFields(ScreenDriver& driver, QuorrelToolkitApp& toolk
     ScreenDriver::settle();
 }
 
+// The column overlay of the miners table (26 rows) at the window's size: as
+// opened, after a first tick, and with its rows scrolled to the end.
+void saveColumnOverlayScreens(ScreenDriver& driver, QWidget* window, OrderableTable* table) {
+    table->displayConfigurationDialog();
+    ScreenDriver::settle();
+    auto* overlay = table->configurationOverlay();
+    if (overlay == nullptr) return;
+    driver.save(window, QStringLiteral("configurationOverlay"));
+    if (auto* box = overlay->findChild<QCheckBox*>(QStringLiteral("configurationVisible4"))) box->click();
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("configurationOverlayTicked"));
+    if (auto* rows = overlay->findChild<QScrollArea*>(QStringLiteral("configurationRowsScroll"))) {
+        rows->verticalScrollBar()->setValue(rows->verticalScrollBar()->maximum());
+    }
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("configurationOverlayScrolled"));
+    overlay->reset();
+    OverlayHost::of(window)->remove(overlay);
+    ScreenDriver::settle();
+}
+
 // The export chooser, the settings page with its tabs and refusal, the
 // network ranges page with its side panel and question.
 void saveSettingsAndRangesScreens(ScreenDriver& driver, QuorrelToolkitApp& toolkit, QWidget* window) {
@@ -109,12 +130,12 @@ void saveSettingsAndRangesScreens(ScreenDriver& driver, QuorrelToolkitApp& toolk
     actions.exportMinersList(toolkit.mainScreen());
     ScreenDriver::settle();
     driver.save(window, QStringLiteral("minersExport"));
-    if (auto* scroll = findVisible(QStringLiteral("configurationScroll"))) {
+    if (auto* scroll = findVisible(QStringLiteral("configurationRowsScroll"))) {
         if (auto* area = qobject_cast<QScrollArea*>(scroll)) {
             area->verticalScrollBar()->setValue(area->verticalScrollBar()->maximum());
         }
         ScreenDriver::settle();
-        driver.save(window, QStringLiteral("minersExportFooter"));
+        driver.save(window, QStringLiteral("minersExportScrolled"));
     }
     if (auto* helper = window->findChild<ConfigureMinersExportHelper*>()) helper->close();
     ScreenDriver::settle();
@@ -242,12 +263,7 @@ int main(int argc, char** argv) {
     driver.save(window.get(), QStringLiteral("mainScreen"));
 
     // The column overlay.
-    if (auto* table = main->minersList()->table()) {
-        table->displayConfigurationDialog();
-        ScreenDriver::settle();
-        driver.save(window.get(), QStringLiteral("configurationOverlay"));
-        if (auto* overlay = table->configurationOverlay()) OverlayHost::of(window.get())->remove(overlay);
-    }
+    if (auto* table = main->minersList()->table()) saveColumnOverlayScreens(driver, window.get(), table);
 
     // The drawer.
     main->openDrawer();

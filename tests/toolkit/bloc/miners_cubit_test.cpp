@@ -124,6 +124,56 @@ TEST_F(MinersCubitTest, CopiesSortExactlyAsTheLiveMinersForEveryColumn) {
     }
 }
 
+// Miners that a column ranks equal keep one order, whatever order the miners
+// service hands them in: by address, the port included, ascending (descending
+// for the two address-descending orders).
+TEST_F(MinersCubitTest, MinersRankedEqualKeepOneOrderByAddressAcrossUpdates) {
+    const std::vector<const char*> ips{"10.0.0.10", "10.0.0.9:4029", "10.0.0.9", "10.0.0.2:8080", "10.0.0.9:80"};
+    auto alike = [](const char* ip) {
+        auto m = FakeMiner::create(QString::fromLatin1(ip), MinerTypeEnum::quorrel);
+        m->readings.model = QStringLiteral("S19");
+        m->readings.hashrate = 95.0;
+        m->readings.hashrateMeasure = HrMeasureEnum::tHs;
+        return m;
+    };
+    std::vector<std::shared_ptr<Miner>> miners;
+    for (const char* ip : ips) miners.push_back(alike(ip));
+    const std::vector<QString> ascending{QStringLiteral("10.0.0.2:8080"), QStringLiteral("10.0.0.9"),
+                                         QStringLiteral("10.0.0.9:80"), QStringLiteral("10.0.0.9:4029"),
+                                         QStringLiteral("10.0.0.10")};
+    const std::vector<QString> descending(ascending.rbegin(), ascending.rend());
+    struct Case {
+        const char* name;
+        MinerComparator comparator;
+        const std::vector<QString>& order;
+    };
+    auto field = [](MinerFieldEnum f, ComparatorTypeEnum type) {
+        return BaseMinerComparatorsMixin::comparator(f, type);
+    };
+    const std::vector<Case> cases{
+        {"Model asc", field(MinerFieldEnum::model, ComparatorTypeEnum::asc), ascending},
+        {"Model desc", field(MinerFieldEnum::model, ComparatorTypeEnum::desc), ascending},
+        {"Hashrate desc", field(MinerFieldEnum::hashrate, ComparatorTypeEnum::desc), ascending},
+        {"IP asc", &BaseMinerComparatorsMixin::ipAscComparator, ascending},
+        {"IP desc", &BaseMinerComparatorsMixin::ipDescComparator, descending},
+        {"Lock state asc", &BaseMinerComparatorsMixin::lockStateAscComparator, ascending},
+        {"Lock state desc", &BaseMinerComparatorsMixin::lockStateDescComparator, descending},
+    };
+    size_t published = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cubit.setComparator(c.comparator);
+        ASSERT_TRUE(recorder.waitFor(++published));
+        // Every refresh may hand the miners over in another order.
+        for (int update = 0; update < 3; ++update) {
+            std::rotate(miners.begin(), miners.begin() + 2, miners.end());
+            cubit.setMinersList(miners);
+            ASSERT_TRUE(recorder.waitFor(++published));
+            EXPECT_EQ(ipsOf(cubit.state().miners), c.order) << "update " << update;
+        }
+    }
+}
+
 // The list that replaces another while that one is still being sorted is the
 // one published; the replaced miners are neither shown nor kept.
 TEST_F(MinersCubitTest, AnOlderSortThatEndsLaterIsDropped) {

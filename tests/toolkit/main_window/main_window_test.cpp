@@ -2,6 +2,7 @@
 #include <QCheckBox>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -377,6 +378,29 @@ TEST_F(MainWindowTest, TheCardStaysForAsLongAsTheDiscoveryRuns) {
     }
     discoverer->gate.complete();
     EXPECT_TRUE(spinUntil([&] { return !view->showsCard(); }));
+}
+
+// A task name longer than the strip's room is cut at its end: its start stays readable.
+TEST_F(MainWindowTest, TheStripCutsALongTaskNameAtItsEnd) {
+    auto known = miner(QStringLiteral("127.0.0.1"), true);
+    MinersMap existing;
+    existing.insert({known->ip(), known});
+    MinersTaskService::IpRanges ipRanges;
+    ipRanges.insert({QStringLiteral("127.0.0.1"), NetworkRange(QStringLiteral("127.0.0.1"))});
+    auto rediscovery = tasks->discoverMiners({QStringLiteral("127.0.0.1")}, existing, ipRanges, 10);
+    auto* progress = screen->findChild<QWidget*>(QStringLiteral("ipRangesProgress"));
+    ASSERT_TRUE(spinUntil([&] { return progress->isVisible(); }));
+
+    progress->layout()->activate();
+    QLabel* name = label("ipRangesTaskName");
+    const QString full = QStringLiteral("Discover Miners, Restore CVITEK firmware");
+    ASSERT_GT(name->fontMetrics().horizontalAdvance(full), name->contentsRect().width()) << "the name must not fit";
+    EXPECT_TRUE(name->text().startsWith(QStringLiteral("Discover"))) << name->text().toStdString();
+    EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+    EXPECT_LE(name->fontMetrics().horizontalAdvance(name->text()), name->contentsRect().width());
+    EXPECT_LE(name->geometry().right(), progress->rect().right());
+    discoverer->gate.complete();
+    ASSERT_TRUE(spinUntil([&] { return !progress->isVisible(); }));
 }
 
 }  // namespace

@@ -204,6 +204,39 @@ TEST_F(MinersExportTest, ACancelledChoiceClearsThePathAndClosingWritesNothing) {
     EXPECT_EQ(find<QLabel>(QStringLiteral("exportTargetPath"))->text(), "File not selected");
 }
 
+// At the default window size the rows scroll inside the card, under the
+// wheel, while the footer and the card's buttons stay in view; a tick moves nothing.
+TEST_F(MinersExportTest, AtTheDefaultWindowSizeEveryButtonIsInViewAndATickMovesNoRow) {
+    window->resize(1280, 800);
+    auto helper = open(miners);
+    ASSERT_NE(overlay(), nullptr);
+    ASSERT_TRUE(spinUntil([&] { return find(QStringLiteral("configurationRow25")) != nullptr; }));
+    widget_test_support::flushPostedEvents();
+    auto placeOf = [&](const QWidget* w) { return w->mapTo(window.get(), QPoint(0, 0)); };
+    auto inView = [&](const QWidget* w) {
+        return w != nullptr && w->isVisible() && w->visibleRegion().boundingRect() == w->rect() &&
+               window->rect().contains(QRect(placeOf(w), w->size()));
+    };
+    for (const char* name : {"exportSelectAll", "exportUnselectAll", "exportSelectFile", "exportButton",
+                             "configurationReset", "configurationClose"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(inView(find(QLatin1String(name))));
+    }
+
+    auto row = [&] { return find(QStringLiteral("configurationRow4")); };
+    auto* box = find<QCheckBox>(QStringLiteral("configurationVisible4"));
+    const QPoint before = placeOf(row());
+    QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+    widget_test_support::flushPostedEvents();
+    ASSERT_TRUE(helper);
+    EXPECT_FALSE(helper->fieldSettings->value()[4].isVisible);
+    ASSERT_NE(row(), nullptr);
+    EXPECT_EQ(placeOf(row()), before);
+
+    widget_test_support::wheelOver(row(), -120);
+    EXPECT_LT(placeOf(row()).y(), before.y());
+}
+
 TEST_F(MinersExportTest, WithoutMinersNothingIsShown) {
     auto helper = open({});
     EXPECT_EQ(overlay(), nullptr);

@@ -1,6 +1,7 @@
 #include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
@@ -221,6 +222,30 @@ TEST_F(OrderableTableTest, TheOverlayHidesReordersResetsAndClosesOnTheBackdrop) 
     EXPECT_EQ(owner.comparators.size(), comparatorsBefore);
 }
 
+// In a column as narrow as its header text, the revealed gear keeps clear of
+// the text, sorted (gear 20 units further in) or not.
+TEST_F(OrderableTableTest, TheRevealedGearLeavesTheHeaderTextFree) {
+    build();
+    owner.model->setItems(owner.rows, &numberAsc);
+    auto* header = table->header();
+    QFont bold = header->font();
+    bold.setWeight(QFont::DemiBold);
+    const QFontMetrics metrics(bold);
+    for (int column : {0, 1}) {
+        SCOPED_TRACE(column);
+        QTest::mouseMove(header->viewport(), sectionCenter(header, column));
+        ASSERT_TRUE(spinUntil([&] { return header->gearReveal(column) >= 1.0; }));
+        const int left = header->sectionViewportPosition(column);
+        const QRect section(left, 0, header->sectionSize(column), header->height());
+        const int textEnd = left + OrderableHeaderView::kPadding +
+                            metrics.horizontalAdvance(owner.model->headerData(column, Qt::Horizontal).toString());
+        const QRect gear = header->gearRect(column);
+        EXPECT_EQ(gear.width(), OrderableHeaderView::kGearSize) << "the gear is whole";
+        EXPECT_TRUE(section.contains(gear));
+        EXPECT_GT(gear.left(), textEnd);
+    }
+}
+
 TEST_F(OrderableTableTest, AnOverlayOutlivingItsTableKeepsEditingWithoutFailing) {
     build();
     auto* overlay = openOverlay(0);
@@ -236,6 +261,87 @@ TEST_F(OrderableTableTest, AnOverlayOutlivingItsTableKeepsEditingWithoutFailing)
     EXPECT_EQ(overlay->shown().size(), 4u);
     overlay->findChild<QPushButton*>(QStringLiteral("configurationClose"))->click();
     EXPECT_TRUE(spinUntil([&] { return OverlayHost::of(window.get())->layers().empty(); }));
+}
+
+// The overlay of a 26-column table over a window of the default size.
+class ConfigurationOverlayFitTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<QWidget>();
+        auto* host = OverlayHost::attach(window.get());
+        ASSERT_TRUE(showWindow(window.get(), QSize(1280, 800)));
+        QStringList names;
+        for (int i = 0; i < 26; ++i) names << QStringLiteral("Column %1").arg(i);
+        subject = std::make_shared<ItemConfigurationsSubject>(ItemConfigurationList::defaults(26));
+        overlay = new ItemListConfigurationOverlay(subject, QStringLiteral("Toggle visibility or drag header name"),
+                                                   names, [] {});
+        host->insert(overlay);
+        ASSERT_TRUE(spinUntil([&] { return row(25) != nullptr; }));
+        flushPostedEvents();
+    }
+
+    QWidget* row(int position) const {
+        return visibleChild<QWidget>(overlay, QStringLiteral("configurationRow%1").arg(position));
+    }
+    // Where a widget is in the window now.
+    QPoint placeOf(const QWidget* widget) const { return widget->mapTo(window.get(), QPoint(0, 0)); }
+    // Whole, unclipped and inside the window.
+    bool inView(const QWidget* widget) const {
+        if (widget == nullptr || !widget->isVisible()) return false;
+        const QRect inWindow(placeOf(widget), widget->size());
+        return widget->visibleRegion().boundingRect() == widget->rect() && window->rect().contains(inWindow);
+    }
+    void wheel(QWidget* over, int delta) {
+        wheelOver(over, delta);
+        flushPostedEvents();
+    }
+
+    std::unique_ptr<QWidget> window;
+    std::shared_ptr<ItemConfigurationsSubject> subject;
+    ItemListConfigurationOverlay* overlay = nullptr;
+};
+
+TEST_F(ConfigurationOverlayFitTest, TheButtonsStayInViewAndTheWheelScrollsTheRows) {
+    for (const char* name : {"configurationReset", "configurationClose", "configurationTitle"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(inView(visibleChild<QWidget>(overlay, QLatin1String(name))));
+    }
+    EXPECT_FALSE(inView(row(25))) << "the rows are taller than the window";
+    const QPoint top = placeOf(row(0));
+    wheel(visibleChild<QWidget>(overlay, QStringLiteral("configurationName5")), -120);
+    EXPECT_LT(placeOf(row(0)).y(), top.y());
+    for (int i = 0; i < 20; ++i) wheel(row(10), -120);
+    EXPECT_TRUE(inView(row(25)));
+    EXPECT_TRUE(inView(visibleChild<QWidget>(overlay, QStringLiteral("configurationClose"))));
+}
+
+TEST_F(ConfigurationOverlayFitTest, ATickChangesOnlyItsEntryAndMovesNoRow) {
+    for (int position : {3, 20}) {
+        SCOPED_TRACE(position);
+        if (position == 20) {
+            for (int turn = 0; turn < 30 && !inView(row(20)); ++turn) wheel(row(5), -120);
+            ASSERT_TRUE(inView(row(20)));
+        }
+        QPointer<QCheckBox> box =
+            visibleChild<QCheckBox>(overlay, QStringLiteral("configurationVisible%1").arg(position));
+        ASSERT_TRUE(box);
+        const QPoint before = placeOf(row(position));
+        const QPoint firstBefore = placeOf(row(0));
+        QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, box->rect().center());
+        flushPostedEvents();
+        EXPECT_FALSE(subject->value()[position].isVisible);
+        ASSERT_TRUE(box && box->isVisible()) << "the row stays";
+        EXPECT_FALSE(box->isChecked());
+        EXPECT_EQ(placeOf(row(position)), before);
+        EXPECT_EQ(placeOf(row(0)), firstBefore);
+        // A second tick, on the row below.
+        auto* next = visibleChild<QCheckBox>(overlay, QStringLiteral("configurationVisible%1").arg(position + 1));
+        QTest::mouseClick(next, Qt::LeftButton, Qt::NoModifier, next->rect().center());
+        flushPostedEvents();
+        EXPECT_FALSE(subject->value()[position + 1].isVisible);
+        EXPECT_FALSE(subject->value()[position].isVisible);
+        EXPECT_EQ(placeOf(row(position)), before);
+    }
 }
 
 TEST(ItemConfigurationListTest, MovesFollowTheDropRule) {

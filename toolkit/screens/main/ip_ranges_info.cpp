@@ -35,6 +35,7 @@ IpRangesInfo::IpRangesInfo(std::shared_ptr<NetworkRangesCubit> ranges, std::shar
     _taskName->setFont(AppTheme::labelSmall());
     _taskName->setStyleSheet(QStringLiteral("color: #546E7A;"));
     _taskName->setAlignment(Qt::AlignRight);
+    _taskName->setFixedWidth(kProgressRoom - 16);
     column->addWidget(_bar, 0, Qt::AlignRight);
     column->addWidget(_taskName, 0, Qt::AlignRight);
     _progress->hide();
@@ -47,7 +48,9 @@ IpRangesInfo::IpRangesInfo(std::shared_ptr<NetworkRangesCubit> ranges, std::shar
         std::move(tasks), [](const TaskBase& task) { return showsProgressOf(task); },
         [this](const std::shared_ptr<TaskBase>& task) {
             _progress->setVisible(task != nullptr);
-            _taskName->setText(task ? task->name() : QString());
+            // A name wider than the room is cut at its end: its start stays readable.
+            const QString name = task ? task->name() : QString();
+            _taskName->setText(_taskName->fontMetrics().elidedText(name, Qt::ElideRight, _taskName->width()));
             _bar->setValue(0.0);
         },
         [this](double value) { _bar->setValue(value); }, this);

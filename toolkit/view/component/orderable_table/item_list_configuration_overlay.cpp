@@ -8,7 +8,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "toolkit/app/app_colors.h"
 #include "toolkit/app/app_theme.h"
@@ -16,7 +20,31 @@
 
 namespace {
 constexpr int kRowHeight = 32;
-}
+
+// The rows' scroll area inside the card: it asks for the height of every row
+// (the card then grows up to the window's height) and gives way down to a
+// few rows, so the title, the footer and the buttons stay in view.
+class RowsScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    QSize sizeHint() const override {
+        const QSize rows = widget() != nullptr ? widget()->sizeHint() : QSize();
+        const int frame = 2 * frameWidth();
+        return {rows.width() + frame + verticalScrollBar()->sizeHint().width(), rows.height() + frame};
+    }
+    QSize minimumSizeHint() const override {
+        return {sizeHint().width(), std::min(sizeHint().height(), 3 * kRowHeight)};
+    }
+
+protected:
+    // Rows added, removed or resized change the size asked for.
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) updateGeometry();
+        return QScrollArea::eventFilter(watched, event);
+    }
+};
+
+}  // namespace
 
 ItemListConfigurationOverlay::ItemListConfigurationOverlay(
     std::shared_ptr<ItemConfigurationsSubject> settingsStreamController, QString title, QStringList itemNames,
@@ -64,7 +92,16 @@ ItemListConfigurationOverlay::ItemListConfigurationOverlay(
     _rowsLayout = new QVBoxLayout(_rowsArea);
     _rowsLayout->setContentsMargins(0, 0, 0, 0);
     _rowsLayout->setSpacing(0);
-    cardLayout->addWidget(_rowsArea);
+    auto* rowsScroll = new RowsScrollArea;
+    rowsScroll->setObjectName(QStringLiteral("configurationRowsScroll"));
+    rowsScroll->setFrameShape(QFrame::NoFrame);
+    rowsScroll->setWidgetResizable(true);
+    rowsScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    rowsScroll->setWidget(_rowsArea);
+    // The card's white shows through.
+    rowsScroll->viewport()->setAutoFillBackground(false);
+    _rowsArea->setAutoFillBackground(false);
+    cardLayout->addWidget(rowsScroll, 1);
 
     if (footer != nullptr) cardLayout->addWidget(footer);
 
@@ -97,8 +134,7 @@ ItemListConfigurationOverlay::ItemListConfigurationOverlay(
     if (_subject) {
         _subscription = _subject->listen([this](const ItemConfigurations& list) {
             if (ItemConfigurationList::equal(list, _shown)) return;
-            _shown = list;
-            rebuildRows();
+            showList(list);
         });
     }
 }
@@ -106,9 +142,30 @@ ItemListConfigurationOverlay::ItemListConfigurationOverlay(
 ItemListConfigurationOverlay::~ItemListConfigurationOverlay() { _subscription.cancel(); }
 
 void ItemListConfigurationOverlay::publish(ItemConfigurations list) {
-    _shown = std::move(list);
-    rebuildRows();
+    showList(std::move(list));
     if (_subject) _subject->add(_shown);
+}
+
+void ItemListConfigurationOverlay::showList(ItemConfigurations list) {
+    const bool sameOrder =
+        list.size() == _rows.size() &&
+        std::equal(list.begin(), list.end(), _shown.begin(), _shown.end(),
+                   [](const ItemConfiguration& a, const ItemConfiguration& b) {
+                       return a.configurationIndex == b.configurationIndex;
+                   });
+    _shown = std::move(list);
+    if (!sameOrder) {
+        rebuildRows();
+        return;
+    }
+    // Only ticks changed: the rows stay (a rebuilt row would take the focus
+    // away from the box just clicked, and the list would scroll after it).
+    for (int p = 0; p < static_cast<int>(_rows.size()); ++p) {
+        auto* box = _rows[p] ? _rows[p]->findChild<QCheckBox*>() : nullptr;
+        if (box == nullptr || box->isChecked() == _shown[p].isVisible) continue;
+        const QSignalBlocker quiet(box);
+        box->setChecked(_shown[p].isVisible);
+    }
 }
 
 void ItemListConfigurationOverlay::setVisibleAt(int position, bool isVisible) {

@@ -20,14 +20,17 @@ class QVBoxLayout;
 // The editor of an ItemConfiguration list, shown as a layer over the window:
 // a translucent backdrop (a click on it runs onClose) around a white card with
 // the title, one row per entry (drag handle, visibility box, name), the
-// optional footer and the buttons "Close" and "Reset". Every edit publishes
-// the whole list through the shared subject; there is no cancel.
+// optional footer and the buttons "Close" and "Reset". The rows scroll inside
+// the card, so the card fits the window with its footer and buttons in view.
+// Every edit publishes the whole list through the shared subject; there is no
+// cancel. A tick changes only its box; other edits rebuild the rows.
 //
 // The overlay holds the subject itself: it may outlive the table that opened
 // it. Once the subject is closed, edits still work in the overlay and reach
 // nobody.
 //
-// Object names: "configurationOverlay", "configurationCard", rows
+// Object names: "configurationOverlay", "configurationCard", the rows' scroll
+// area "configurationRowsScroll", rows
 // "configurationRow<p>" (p = position), their parts "configurationHandle<p>"
 // and "configurationVisible<p>", buttons "configurationClose" and
 // "configurationReset", the raised copy of a dragged row "configurationDragCopy".
@@ -56,6 +59,8 @@ protected:
 
 private:
     void publish(ItemConfigurations list);
+    // Shows a list: rows are rebuilt only when the order changed.
+    void showList(ItemConfigurations list);
     void rebuildRows();
     void beginDrag(int position, const QPoint& globalPos);
     void updateDrag(const QPoint& globalPos);

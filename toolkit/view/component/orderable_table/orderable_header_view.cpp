@@ -46,6 +46,10 @@ double OrderableHeaderView::gearReveal(int logicalIndex) const {
     return std::clamp((elapsed - kRevealDelayMs) / kRevealMs, 0.0, 1.0);
 }
 
+int OrderableHeaderView::rightRoom(int logicalIndex) const {
+    return kGearRoom + (sorted(logicalIndex) ? kSortedGearShift : 0);
+}
+
 QRect OrderableHeaderView::unclippedGearRect(const QRect& section, int logicalIndex) const {
     const double reveal = gearReveal(logicalIndex);
     const int slide = static_cast<int>(std::lround(2 * kGearSize * (1.0 - reveal)));
@@ -75,7 +79,7 @@ void OrderableHeaderView::paintSection(QPainter* painter, const QRect& rect, int
     painter->setClipRect(rect);
     painter->setFont(headerFont(font()));
     painter->setPen(AppColors::of(AppColors::blueGrey));
-    const QRect textRect = rect.adjusted(kPadding, kPadding, -(kPadding + kGearRoom), -kPadding);
+    const QRect textRect = rect.adjusted(kPadding, kPadding, -(kPadding + rightRoom(logicalIndex)), -kPadding);
     painter->drawText(textRect, Qt::AlignLeft | Qt::AlignVCenter, text);
 
     if (m != nullptr) {
@@ -104,7 +108,7 @@ void OrderableHeaderView::paintSection(QPainter* painter, const QRect& rect, int
 QSize OrderableHeaderView::sectionSizeFromContents(int logicalIndex) const {
     const QString text = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
     const QFontMetrics metrics(headerFont(font()));
-    const int width = metrics.horizontalAdvance(text) + 2 * kPadding + kGearRoom;
+    const int width = metrics.horizontalAdvance(text) + 2 * kPadding + rightRoom(logicalIndex);
     const int height = std::max(metrics.height(), kGearSize) + 2 * kPadding + 4;
     return {width, height};
 }

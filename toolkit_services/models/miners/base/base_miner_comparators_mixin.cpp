@@ -1,6 +1,9 @@
 #include "toolkit_services/models/miners/base/base_miner_comparators_mixin.h"
 
+#include <QStringView>
+
 #include <array>
+#include <cstdint>
 #include <utility>
 
 #include "toolkit_services/models/miners/base/miner.h"
@@ -49,6 +52,15 @@ constexpr std::array<FieldFunctions, kMinerFieldCount> makeFunctions(std::index_
 constexpr std::array<FieldFunctions, kMinerFieldCount> kFunctions =
     makeFunctions(std::make_index_sequence<kMinerFieldCount>{});
 
+// The number after the first ":" of an address; -1 without a port.
+int64_t portOf(const QString& address) {
+    const qsizetype colon = address.indexOf(u':');
+    if (colon < 0) return -1;
+    bool ok = false;
+    const qlonglong port = QStringView(address).mid(colon + 1).trimmed().toLongLong(&ok);
+    return ok ? port : -1;
+}
+
 }  // namespace
 
 const tsl::ordered_map<MinerFieldEnum, BaseMinerComparatorsMixin::ComparatorsByType>&
@@ -79,6 +91,12 @@ MinerThreeWayComparator BaseMinerComparatorsMixin::threeWayComparator(MinerField
 
 // The codes are compared, not subtracted: no narrowing of a difference.
 int BaseMinerComparatorsMixin::compareIpAsc(const Miner& a, const Miner& b) { return threeWay(a.ipCode(), b.ipCode()); }
+
+int BaseMinerComparatorsMixin::compareAddressAsc(const Miner& a, const Miner& b) {
+    if (const int byCode = compareIpAsc(a, b); byCode != 0) return byCode;
+    if (const int byPort = threeWay(portOf(a.ip()), portOf(b.ip())); byPort != 0) return byPort;
+    return threeWay(a.ip(), b.ip());
+}
 
 int BaseMinerComparatorsMixin::compareIpDesc(const Miner& a, const Miner& b) { return threeWay(b.ipCode(), a.ipCode()); }
 

@@ -32,6 +32,11 @@ public:
     // Unlocked miners first, ties by address descending.
     static bool lockStateDescComparator(const Miner& a, const Miner& b);
 
+    // The address order with the port: by ipCode, then by port number (an
+    // address without one first), then by address text. Total on the miners
+    // of one map (their texts differ); sorts use it to order ties.
+    static int compareAddressAsc(const Miner& a, const Miner& b);
+
     static int compareIpAsc(const Miner& a, const Miner& b);
     static int compareIpDesc(const Miner& a, const Miner& b);
     static int compareLockStateAsc(const Miner& a, const Miner& b);
