@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCoroTask>
+
 #include <memory>
 
 #include "cli/console_tools/progress_text.h"
