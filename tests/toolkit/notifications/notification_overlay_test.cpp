@@ -249,7 +249,7 @@ TEST_F(NotificationOverlayTest, ADetailedCardShowsEveryRunningStepAndTheCounts) 
 
 namespace {
 
-// A window of two plain pages in a stack, with the notification cards over it.
+// A window of two plain pages in a stack, laid out, with the notification cards.
 class NotificationColumnTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -305,6 +305,28 @@ protected:
     QStackedWidget* pages = nullptr;
     std::shared_ptr<UiNotificator> notificator;
 };
+
+TEST_F(NotificationColumnTest, ThePagesMakeRoomForTheCardsAndGetItBackWhenTheyGo) {
+    auto first = std::make_shared<ErrorNotification>(std::nullopt, QStringLiteral("E"));
+    auto second = std::make_shared<SuccessNotification>(QStringLiteral("T"), QStringLiteral("M"));
+    NotificationService::instance().add(first);
+    NotificationService::instance().add(second);
+    ASSERT_TRUE(spinUntil([&] { return cardsRest(2); }));
+    auto pagesClear = [&] {
+        for (auto* card : notificator->overlayEntry()->cards()) {
+            for (QWidget* part : {card->card(), static_cast<QWidget*>(card->closeButton())}) {
+                const QRect area(part->mapTo(window.get(), QPoint(0, 0)), part->size());
+                if (area.intersects(pages->geometry())) return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(spinUntil(pagesClear));
+    EXPECT_GE(pages->width(), 1000 - 400);
+    NotificationService::instance().remove(first);
+    NotificationService::instance().remove(second);
+    EXPECT_TRUE(spinUntil([&] { return pages->geometry() == window->rect(); }));
+}
 
 TEST_F(NotificationColumnTest, WhatIsBelowTheCardsIsRepaintedWhenItChanges) {
     NotificationService::instance().add(std::make_shared<ErrorNotification>(std::nullopt, QStringLiteral("E")));

@@ -48,6 +48,10 @@ void NotificationLayer::resizeEvent(QResizeEvent* event) {
     placeColumn();
 }
 
+int NotificationLayer::columnWidth() const {
+    return kColumnWidth + _scroll->verticalScrollBar()->sizeHint().width();
+}
+
 void NotificationLayer::placeColumn() {
     const int scrollBar = _scroll->verticalScrollBar()->isVisible() ? _scroll->verticalScrollBar()->width() : 0;
     _scroll->setGeometry(std::max(0, width() - kColumnWidth - scrollBar), kTop, kColumnWidth + scrollBar,
