@@ -20,8 +20,9 @@
 // click; a PassThroughLayer takes only the clicks on its cards.
 //
 // A layer may keep a column at the window's right edge to itself (the
-// notification cards): while it is shown, the window's pages and the other
-// layers are laid out beside that column, so it covers none of their controls.
+// notification cards): while it is shown, the window's pages (through its
+// contents margins) and the other layers are laid out beside that column, so
+// it covers none of their controls.
 class OverlayHost : public QObject {
     Q_OBJECT
 public:
