@@ -123,6 +123,32 @@ void shootRowErrors(ScreenDriver& driver, QWidget* window, MinerConfigureScreen*
     driver.save(window, QStringLiteral("minerConfigureScreenErrors"));
 }
 
+// "Restart" over the ticked miners: the page with the task's result card up,
+// at the window's size and narrow.
+void shootResultCard(ScreenDriver& driver, QWidget* window, MinerConfigureScreen* page) {
+    auto tasks = MinersTaskService::instance();
+    if (!tasks) return;
+    removeCards();
+    const std::size_t before = tasks->taskHistory().size();
+    press(page, QStringLiteral("actionRestart"));
+    QDialog* dialog = shownDialog(QStringLiteral("dialogConfirm"));
+    if (dialog == nullptr) return;
+    press(dialog, QStringLiteral("dialogOk"));
+    if (!ScreenDriver::waitFor([&] { return tasks->taskHistory().size() > before; }, std::chrono::seconds(30))) {
+        std::fputs("the restart task did not end: no result card\n", stderr);
+        return;
+    }
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("minerConfigureScreenResultCard"));
+    const QSize size = window->size();
+    window->resize(720, size.height());
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("minerConfigureScreenResultCardNarrow"));
+    window->resize(size);
+    removeCards();
+    ScreenDriver::settle();
+}
+
 }  // namespace
 
 void shootConfigureScreens(ScreenDriver& driver, QuorrelToolkitApp& toolkit, QWidget* window) {
@@ -143,6 +169,7 @@ void shootConfigureScreens(ScreenDriver& driver, QuorrelToolkitApp& toolkit, QWi
     driver.save(window, QStringLiteral("minerConfigureScreenNarrow"));
     window->resize(size);
     ScreenDriver::settle();
+    shootResultCard(driver, window, page);
     shootClone(driver, window, navigator, page);
 
     auto nothing = [](QDialog*) {};

@@ -1,5 +1,8 @@
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QVBoxLayout>
 #include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -240,6 +243,97 @@ TEST_F(NotificationOverlayTest, ADetailedCardShowsEveryRunningStepAndTheCounts) 
     for (int i = 3; i < 10; ++i) task->gates[i].complete();
     ASSERT_TRUE(spinUntil([&] { return NotificationService::instance().notifications().size() == 1; }));
     EXPECT_EQ(typeid(*NotificationService::instance().notifications().front()), typeid(SuccessNotification));
+}
+
+}  // namespace
+
+namespace {
+
+// A window of two plain pages in a stack, laid out, with the notification cards.
+class NotificationColumnTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        NotificationService::resetForTesting();
+        // No auto-hide time: the cards stay.
+        SettingsService::initialize(AppSettings::defaults().copyWith(
+            std::nullopt, std::nullopt, std::nullopt,
+            NotificationSettings::defaults().copyWith(NotificationSettings::TimeoutMap{})));
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        pages = new QStackedWidget;
+        layout->addWidget(pages);
+        for (QColor colour : {QColor(0x30, 0x60, 0x90), QColor(0xC0, 0xE0, 0x40)}) {
+            auto* page = new QWidget;
+            page->setAutoFillBackground(true);
+            QPalette palette = page->palette();
+            palette.setColor(QPalette::Window, colour);
+            page->setPalette(palette);
+            pages->addWidget(page);
+        }
+        OverlayHost::attach(window.get());
+        notificator = std::make_shared<UiNotificator>(window.get(), [] {});
+        NotificationService::initialize(notificator);
+        ASSERT_TRUE(showWindow(window.get(), QSize(1000, 700)));
+    }
+
+    void TearDown() override {
+        NotificationService::resetForTesting();
+        window.reset();
+        SettingsService::initialize(AppSettings::defaults());
+    }
+
+    // The layer shows that many cards, and they have slid in.
+    bool cardsRest(std::size_t count) const {
+        auto* layer = notificator->overlayEntry();
+        if (layer == nullptr || layer->cards().size() != count) return false;
+        for (auto* card : layer->cards()) {
+            if (card->card()->x() > AppNotificationRenderer::kSideMargin) return false;
+        }
+        return true;
+    }
+
+    // What the window shows (its backing store) against what it renders afresh.
+    bool showsWhatItRenders() const {
+        const QImage shown =
+            window->screen()->grabWindow(window->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage rendered = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        return shown == rendered;
+    }
+
+    std::unique_ptr<QWidget> window;
+    QStackedWidget* pages = nullptr;
+    std::shared_ptr<UiNotificator> notificator;
+};
+
+TEST_F(NotificationColumnTest, ThePagesMakeRoomForTheCardsAndGetItBackWhenTheyGo) {
+    auto first = std::make_shared<ErrorNotification>(std::nullopt, QStringLiteral("E"));
+    auto second = std::make_shared<SuccessNotification>(QStringLiteral("T"), QStringLiteral("M"));
+    NotificationService::instance().add(first);
+    NotificationService::instance().add(second);
+    ASSERT_TRUE(spinUntil([&] { return cardsRest(2); }));
+    auto pagesClear = [&] {
+        for (auto* card : notificator->overlayEntry()->cards()) {
+            for (QWidget* part : {card->card(), static_cast<QWidget*>(card->closeButton())}) {
+                const QRect area(part->mapTo(window.get(), QPoint(0, 0)), part->size());
+                if (area.intersects(pages->geometry())) return false;
+            }
+        }
+        return true;
+    };
+    EXPECT_TRUE(spinUntil(pagesClear));
+    EXPECT_GE(pages->width(), 1000 - 400);
+    NotificationService::instance().remove(first);
+    NotificationService::instance().remove(second);
+    EXPECT_TRUE(spinUntil([&] { return pages->geometry() == window->rect(); }));
+}
+
+TEST_F(NotificationColumnTest, WhatIsBelowTheCardsIsRepaintedWhenItChanges) {
+    NotificationService::instance().add(std::make_shared<ErrorNotification>(std::nullopt, QStringLiteral("E")));
+    ASSERT_TRUE(spinUntil([&] { return cardsRest(1); }));
+    EXPECT_TRUE(spinUntil([&] { return showsWhatItRenders(); }));
+    pages->setCurrentIndex(1);
+    EXPECT_TRUE(spinUntil([&] { return showsWhatItRenders(); }));
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ NotificationLayer::NotificationLayer(RendererFactory factory, QWidget* parent)
     _columnLayout->setSpacing(0);
     _columnLayout->addStretch(1);
     _scroll->setWidget(_column);
+    // setWidget() turns on the column's background fill, which makes Qt count the
+    // whole column as opaque and skip repainting the pages below it.
+    _column->setAutoFillBackground(false);
     addSolid(_scroll->verticalScrollBar());
     placeColumn();
 }
@@ -43,6 +46,10 @@ NotificationLayer::NotificationLayer(RendererFactory factory, QWidget* parent)
 void NotificationLayer::resizeEvent(QResizeEvent* event) {
     PassThroughLayer::resizeEvent(event);
     placeColumn();
+}
+
+int NotificationLayer::columnWidth() const {
+    return kColumnWidth + _scroll->verticalScrollBar()->sizeHint().width();
 }
 
 void NotificationLayer::placeColumn() {

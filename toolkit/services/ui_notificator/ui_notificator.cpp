@@ -49,7 +49,7 @@ void UiNotificator::add(const std::shared_ptr<AppNotification>&) {
             if (card != nullptr) card->onOpen = open;
             return card;
         });
-        host->insert(layer);
+        host->insert(layer, layer->columnWidth());
         _overlayEntry = layer;
         QPointer<NotificationLayer> guard(layer);
         layer->onEmpty = [this, guard] {
