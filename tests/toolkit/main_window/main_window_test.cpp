@@ -69,7 +69,7 @@ QCoro::Task<void> discoveryWithoutResult(QCoro::Task<std::vector<std::shared_ptr
     co_await std::move(found);
 }
 
-std::shared_ptr<FakeMiner> miner(const QString& ip, bool unlocked, int64_t failures = 0) {
+std::shared_ptr<FakeMiner> tableMiner(const QString& ip, bool unlocked, int64_t failures = 0) {
     auto m = FakeMiner::create(ip, MinerTypeEnum::quorrel);
     m->readings.unlocked = unlocked;
     m->readings.model = QStringLiteral("Model %1").arg(ip);
@@ -159,7 +159,7 @@ TEST_F(MainWindowTest, AFirstStartShowsAnEmptyStripNoCardAndNoCounts) {
 TEST_F(MainWindowTest, TheTableShowsTheMinersWithLockCountsAndColoursByFailedRefreshes) {
     std::vector<std::shared_ptr<Miner>> miners;
     for (int failures = 0; failures <= 6; ++failures) {
-        miners.push_back(miner(QStringLiteral("127.0.0.%1").arg(10 + failures), failures < 2, failures));
+        miners.push_back(tableMiner(QStringLiteral("127.0.0.%1").arg(10 + failures), failures < 2, failures));
     }
     setMiners(miners);
     auto* model = screen->minersList()->model();
@@ -198,7 +198,7 @@ TEST_F(MainWindowTest, TheTableShowsTheMinersWithLockCountsAndColoursByFailedRef
 
 TEST_F(MainWindowTest, AClickOnAnAddressOpensItsWebPageWithThePort) {
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "handle");
-    setMiners({miner(QStringLiteral("127.0.0.5:8080"), false), miner(QStringLiteral("127.0.0.6"), false)});
+    setMiners({tableMiner(QStringLiteral("127.0.0.5:8080"), false), tableMiner(QStringLiteral("127.0.0.6"), false)});
     auto* table = screen->minersList()->table();
     clickCell(table, table->model()->index(0, 1));
     clickCell(table, table->model()->index(1, 1));
@@ -209,7 +209,7 @@ TEST_F(MainWindowTest, AClickOnAnAddressOpensItsWebPageWithThePort) {
 }
 
 TEST_F(MainWindowTest, AHiddenColumnIsStoredAndSurvivesANewTableAndARestart) {
-    setMiners({miner(QStringLiteral("127.0.0.1"), true)});
+    setMiners({tableMiner(QStringLiteral("127.0.0.1"), true)});
     auto* table = screen->minersList()->table();
     auto* header = table->header();
     QTest::mouseMove(header->viewport(), sectionCenter(header, 2));
@@ -231,7 +231,7 @@ TEST_F(MainWindowTest, AHiddenColumnIsStoredAndSurvivesANewTableAndARestart) {
 
     // A re-scan empties the list; the next table keeps the edit.
     setMiners({});
-    setMiners({miner(QStringLiteral("127.0.0.2"), false)});
+    setMiners({tableMiner(QStringLiteral("127.0.0.2"), false)});
     EXPECT_EQ(screen->minersList()->model()->columnCount(), 25);
     EXPECT_EQ(screen->minersList()->model()->columnOf(2), -1);
     spinFor(std::chrono::milliseconds(400));
@@ -240,7 +240,7 @@ TEST_F(MainWindowTest, AHiddenColumnIsStoredAndSurvivesANewTableAndARestart) {
     // The next start restores it.
     window.reset();
     build();
-    setMiners({miner(QStringLiteral("127.0.0.3"), false)});
+    setMiners({tableMiner(QStringLiteral("127.0.0.3"), false)});
     EXPECT_EQ(screen->minersList()->model()->columnCount(), 25);
 }
 
@@ -250,7 +250,7 @@ TEST_F(MainWindowTest, AStoredColumnListWithARepeatedIndexShowsEachColumnOnce) {
     store->put(QStringLiteral("MinerListSettingsCubit"), {{"columnsConfiguration", columns}});
     window.reset();
     build();
-    setMiners({miner(QStringLiteral("127.0.0.1"), true)});
+    setMiners({tableMiner(QStringLiteral("127.0.0.1"), true)});
     auto* model = screen->minersList()->model();
     ASSERT_EQ(model->columnCount(), 26);
     std::vector<int> shown;
@@ -296,7 +296,7 @@ TEST_F(MainWindowTest, UnlockPassesTheTypedTextsAndTreatsBlankOnesAsNone) {
 }
 
 TEST_F(MainWindowTest, ConfigureMinersNeedsAnUnlockedMiner) {
-    setMiners({miner(QStringLiteral("127.0.0.1"), false), miner(QStringLiteral("127.0.0.2"), false)});
+    setMiners({tableMiner(QStringLiteral("127.0.0.1"), false), tableMiner(QStringLiteral("127.0.0.2"), false)});
     click(screen->findChild<QToolButton*>(QStringLiteral("configureMinersButton")));
     ASSERT_TRUE(spinUntil([] { return qobject_cast<NoneUnlockedDialog*>(QApplication::activeModalWidget()); }));
     auto* dialog = QApplication::activeModalWidget();
@@ -305,8 +305,8 @@ TEST_F(MainWindowTest, ConfigureMinersNeedsAnUnlockedMiner) {
     ASSERT_TRUE(spinUntil([] { return QApplication::activeModalWidget() == nullptr; }));
     EXPECT_EQ(navigator->depth(), 1);
 
-    setMiners({miner(QStringLiteral("127.0.0.3"), true), miner(QStringLiteral("127.0.0.1"), false),
-               miner(QStringLiteral("127.0.0.2"), true)});
+    setMiners({tableMiner(QStringLiteral("127.0.0.3"), true), tableMiner(QStringLiteral("127.0.0.1"), false),
+               tableMiner(QStringLiteral("127.0.0.2"), true)});
     click(screen->findChild<QToolButton*>(QStringLiteral("configureMinersButton")));
     ASSERT_TRUE(spinUntil([&] { return navigator->depth() == 2; }));
     ASSERT_EQ(configured.size(), 2u);
@@ -334,7 +334,7 @@ TEST_F(MainWindowTest, TheStripAndTheCardFollowTheCurrentTask) {
     ASSERT_TRUE(spinUntil([&] { return !screen->minersList()->emptyView()->showsCard(); }));
 
     // The timer refresh: a thin bar with the task's name.
-    auto slow = miner(QStringLiteral("127.0.0.1"), true);
+    auto slow = tableMiner(QStringLiteral("127.0.0.1"), true);
     Completer<void> gate;
     slow->onUpdateStatisticsInfo = [gate](bool) { return waitFor(gate); };
     MinersMap map;
@@ -382,7 +382,7 @@ TEST_F(MainWindowTest, TheCardStaysForAsLongAsTheDiscoveryRuns) {
 
 // A task name longer than the strip's room is cut at its end: its start stays readable.
 TEST_F(MainWindowTest, TheStripCutsALongTaskNameAtItsEnd) {
-    auto known = miner(QStringLiteral("127.0.0.1"), true);
+    auto known = tableMiner(QStringLiteral("127.0.0.1"), true);
     MinersMap existing;
     existing.insert({known->ip(), known});
     MinersTaskService::IpRanges ipRanges;

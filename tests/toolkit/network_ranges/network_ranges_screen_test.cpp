@@ -11,7 +11,7 @@ using namespace ranges_test;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
+QByteArray fileBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
@@ -321,7 +321,7 @@ TEST_F(NetworkRangesScreenTest, ExportAndImportThroughTheFileDialogs) {
     ASSERT_TRUE(spinUntil([&] { return QFile::exists(path(QStringLiteral("ranges.json"))); }));
     EXPECT_EQ(dialogs->calls.back().title, "Select file to save ip range list");
     EXPECT_EQ(
-        readAll(path(QStringLiteral("ranges.json"))),
+        fileBytes(path(QStringLiteral("ranges.json"))),
         QByteArray("[\n    {\n        \"range\": \"10.0.0.1-5\"\n    },\n    {\n        \"range\": \"10.0.0.9\",\n"
                    "        \"descr\": \" rack 2\"\n    }\n]"));
 

@@ -35,7 +35,7 @@ using test_support::spinUntil;
 
 namespace {
 
-constexpr std::chrono::seconds kWait{60};
+constexpr std::chrono::seconds kWiringWait{60};
 
 std::vector<QString> rangeTexts(const std::vector<NetworkRange>& ranges) {
     std::vector<QString> out;
@@ -63,7 +63,7 @@ protected:
 }  // namespace
 
 TEST_F(SettingsWiringTest, SortingTheRangesTableKeepsTheMinersWhileASelectionChangeRediscovers) {
-    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWiringWait));
     const std::vector<QString> handedOver = rangeTexts(MinersService::instance()->networkRanges());
 
     find<QToolButton>(QStringLiteral("networkRangesButton"))->click();
@@ -96,11 +96,11 @@ TEST_F(SettingsWiringTest, SortingTheRangesTableKeepsTheMinersWhileASelectionCha
     find<QPushButton>(QStringLiteral("selectIps"))->click();
     ASSERT_TRUE(spinUntil([&] { return app->navigator()->depth() == 1; }));
     ASSERT_TRUE(spinUntil([&] { return !MinersService::instance()->rangesSelection().at(devices[0]->ip()); }));
-    EXPECT_TRUE(spinUntil([&] { return listed(2); }, kWait));
+    EXPECT_TRUE(spinUntil([&] { return listed(2); }, kWiringWait));
 }
 
 TEST_F(SettingsWiringTest, TheDrawerOpensTheSettingsPageWhoseSaveIsStoredAndTheExportChooser) {
-    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWiringWait));
     openDrawerEntry(QStringLiteral("drawerExport"));
     auto* chooser = find<ItemListConfigurationOverlay>(QStringLiteral("configurationOverlay"));
     ASSERT_NE(chooser, nullptr);

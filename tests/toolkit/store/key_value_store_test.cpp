@@ -30,9 +30,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 using namespace store_file;
 
-const char* kRanges = "NetworkRangesCubit";
-const char* kSettings = "SettingsCubit";
-const char* kColumns = "MinerListSettingsCubit";
+const char* kRangesTag = "NetworkRangesCubit";
+const char* kSettingsTag = "SettingsCubit";
+const char* kColumnsTag = "MinerListSettingsCubit";
 
 Json rangesRecord(const std::string& query) {
     return Json{{"ranges", Json::array({Json{{"query", query}, {"description", ""}, {"isSelected", true},
@@ -91,7 +91,7 @@ TEST_F(KeyValueStoreTest, FirstOpeningCreatesAnEmptyDataFileAndLockFileThatOnlyT
 TEST_F(KeyValueStoreTest, FilesOfLooserModesAreTightenedAtOpening) {
     QDir().mkpath(dir());
     ::chmod(dir().toLocal8Bit().constData(), 0755);
-    craft(frame(kRanges, rangesRecord("10.0.0.1")));
+    craft(frame(kRangesTag, rangesRecord("10.0.0.1")));
     ::chmod(files().data.toLocal8Bit().constData(), 0644);
     auto store = open();
     struct stat st {};
@@ -105,17 +105,17 @@ TEST_F(KeyValueStoreTest, EachPutAppendsOneFrameInTheFileFormatAndSurvivesReopen
     const Json settings = Json{{"settings", Json{{"isolatesNumber", 2}, {"statisticsRefreshTime", 30.0}}}};
     {
         auto store = open();
-        put(*store, kRanges, rangesRecord("10.0.0.1"));
-        put(*store, kSettings, settings);
-        put(*store, kRanges, rangesRecord("10.0.0.2"));
+        put(*store, kRangesTag, rangesRecord("10.0.0.1"));
+        put(*store, kSettingsTag, settings);
+        put(*store, kRangesTag, rangesRecord("10.0.0.2"));
         EXPECT_EQ(store->staleCount(), 1U);
     }
-    EXPECT_EQ(data(), frame(kRanges, rangesRecord("10.0.0.1")) + frame(kSettings, settings) +
-                          frame(kRanges, rangesRecord("10.0.0.2")));
+    EXPECT_EQ(data(), frame(kRangesTag, rangesRecord("10.0.0.1")) + frame(kSettingsTag, settings) +
+                          frame(kRangesTag, rangesRecord("10.0.0.2")));
 
     auto store = open();
-    EXPECT_EQ(store->get(QString::fromLatin1(kRanges)), rangesRecord("10.0.0.2"));
-    const auto restored = store->get(QString::fromLatin1(kSettings));
+    EXPECT_EQ(store->get(QString::fromLatin1(kRangesTag)), rangesRecord("10.0.0.2"));
+    const auto restored = store->get(QString::fromLatin1(kSettingsTag));
     ASSERT_TRUE(restored);
     EXPECT_TRUE((*restored)["settings"]["isolatesNumber"].is_number_integer());
     EXPECT_TRUE((*restored)["settings"]["statisticsRefreshTime"].is_number_float());
@@ -126,9 +126,9 @@ TEST_F(KeyValueStoreTest, EachPutAppendsOneFrameInTheFileFormatAndSurvivesReopen
 // A write cut short at any byte of the last frame, or a byte of it damaged,
 // loses that frame only: the previous record of its key comes back.
 TEST_F(KeyValueStoreTest, ADamagedLastFrameIsCutAfterKeepingACopyAndThePreviousRecordReturns) {
-    const std::string first = frame(kRanges, rangesRecord("10.0.0.1"));
-    const std::string other = frame(kColumns, Json{{"columnsConfiguration", Json::array()}});
-    const std::string last = frame(kRanges, rangesRecord("10.0.0.2"));
+    const std::string first = frame(kRangesTag, rangesRecord("10.0.0.1"));
+    const std::string other = frame(kColumnsTag, Json{{"columnsConfiguration", Json::array()}});
+    const std::string last = frame(kRangesTag, rangesRecord("10.0.0.2"));
     const std::string good = first + other;
 
     std::vector<std::pair<std::string, std::string>> cases;
@@ -148,46 +148,46 @@ TEST_F(KeyValueStoreTest, ADamagedLastFrameIsCutAfterKeepingACopyAndThePreviousR
         {
             auto store = open(&printed);
             EXPECT_EQ(printed, "Recovering corrupted box.\n");
-            EXPECT_EQ(store->get(QString::fromLatin1(kRanges)), rangesRecord("10.0.0.1"));
-            EXPECT_TRUE(store->get(QString::fromLatin1(kColumns)));
+            EXPECT_EQ(store->get(QString::fromLatin1(kRangesTag)), rangesRecord("10.0.0.1"));
+            EXPECT_TRUE(store->get(QString::fromLatin1(kColumnsTag)));
             EXPECT_EQ(data(), good);
             const QStringList copies = damagedCopies();
             ASSERT_EQ(copies.size(), 1);
             EXPECT_EQ(readFile(QDir(dir()).filePath(copies[0]).toStdString()), bytes);
             // Writing goes on from the cut.
-            put(*store, kRanges, rangesRecord("10.0.0.3"));
+            put(*store, kRangesTag, rangesRecord("10.0.0.3"));
         }
-        EXPECT_EQ(data(), good + frame(kRanges, rangesRecord("10.0.0.3")));
+        EXPECT_EQ(data(), good + frame(kRangesTag, rangesRecord("10.0.0.3")));
         auto reopened = open(&printed);
         EXPECT_EQ(printed, "");
-        EXPECT_EQ(reopened->get(QString::fromLatin1(kRanges)), rangesRecord("10.0.0.3"));
+        EXPECT_EQ(reopened->get(QString::fromLatin1(kRangesTag)), rangesRecord("10.0.0.3"));
     }
 }
 
 TEST_F(KeyValueStoreTest, EveryFrameAfterTheFirstBadOneIsDropped) {
-    const std::string first = frame(kRanges, rangesRecord("10.0.0.1"));
-    std::string bad = frame(kSettings, Json::object());
+    const std::string first = frame(kRangesTag, rangesRecord("10.0.0.1"));
+    std::string bad = frame(kSettingsTag, Json::object());
     bad.back() = static_cast<char>(bad.back() ^ 1);
-    craft(first + bad + frame(kRanges, rangesRecord("10.0.0.9")));
+    craft(first + bad + frame(kRangesTag, rangesRecord("10.0.0.9")));
     std::string printed;
     auto store = open(&printed);
     EXPECT_EQ(printed, "Recovering corrupted box.\n");
-    EXPECT_EQ(store->get(QString::fromLatin1(kRanges)), rangesRecord("10.0.0.1"));
-    EXPECT_FALSE(store->get(QString::fromLatin1(kSettings)));
+    EXPECT_EQ(store->get(QString::fromLatin1(kRangesTag)), rangesRecord("10.0.0.1"));
+    EXPECT_FALSE(store->get(QString::fromLatin1(kSettingsTag)));
     EXPECT_EQ(data(), first);
 }
 
 TEST_F(KeyValueStoreTest, AFrameWithAGoodChecksumThatCannotBeDecodedFailsTheOpeningAndLeavesTheFile) {
-    const std::string good = frame(kRanges, rangesRecord("10.0.0.1"));
+    const std::string good = frame(kRangesTag, rangesRecord("10.0.0.1"));
     const struct {
         const char* name;
         std::string frame;
         std::string message;
     } cases[] = {
-        {"unknown tag", frame(kSettings, std::string("\x0c")),
+        {"unknown tag", frame(kSettingsTag, std::string("\x0c")),
          "Cannot read, unknown typeId: 12. Did you forget to register an adapter?"},
         {"unknown key kind", frameWithKeyBytes("\x02" + u32(1), tNull()), "Unknown key kind 2"},
-        {"value past the frame", frame(kSettings, "\x04" + u32(50) + "abc"), "A value runs past the end of its frame"},
+        {"value past the frame", frame(kSettingsTag, "\x04" + u32(50) + "abc"), "A value runs past the end of its frame"},
         {"key past the frame", frameWithKeyBytes(std::string("\x01\x20") + "ab", ""), "A key runs past the end of its frame"},
     };
     for (const auto& c : cases) {
@@ -216,57 +216,57 @@ TEST_F(KeyValueStoreTest, AFrameWithAGoodChecksumThatCannotBeDecodedFailsTheOpen
 
 TEST_F(KeyValueStoreTest, IntegerKeysAndDeletionsOfOtherWritersAreReadAndKeptByCompaction) {
     const std::string intKey = intKeyFrame(7, tText("seven"));
-    craft(frame("gone", tNull()) + frame("gone", std::string()) + intKey + frame(kRanges, rangesRecord("10.0.0.1")));
+    craft(frame("gone", tNull()) + frame("gone", std::string()) + intKey + frame(kRangesTag, rangesRecord("10.0.0.1")));
     auto store = open();
     EXPECT_FALSE(store->get(QStringLiteral("gone")));
     EXPECT_EQ(store->liveCount(), 2U);
     EXPECT_EQ(store->staleCount(), 1U);
     // The deletion made one frame stale: the 60th put is the 61st stale frame.
-    for (int i = 0; i < 60; ++i) put(*store, kRanges, rangesRecord("10.0.0." + std::to_string(i)));
+    for (int i = 0; i < 60; ++i) put(*store, kRangesTag, rangesRecord("10.0.0." + std::to_string(i)));
     EXPECT_EQ(store->staleCount(), 0U);
-    EXPECT_EQ(data(), intKey + frame(kRanges, rangesRecord("10.0.0.59")));
+    EXPECT_EQ(data(), intKey + frame(kRangesTag, rangesRecord("10.0.0.59")));
 }
 
 TEST_F(KeyValueStoreTest, TheSixtyFirstStaleFrameCompactsTheFileToOneFramePerKey) {
     auto store = open();
-    put(*store, kSettings, Json{{"settings", Json::object()}});
-    put(*store, kRanges, rangesRecord("10.0.0.0"));
-    put(*store, kColumns, Json{{"columnsConfiguration", Json::array()}});
-    for (int i = 1; i <= 60; ++i) put(*store, kRanges, rangesRecord("10.0.0." + std::to_string(i)));
+    put(*store, kSettingsTag, Json{{"settings", Json::object()}});
+    put(*store, kRangesTag, rangesRecord("10.0.0.0"));
+    put(*store, kColumnsTag, Json{{"columnsConfiguration", Json::array()}});
+    for (int i = 1; i <= 60; ++i) put(*store, kRangesTag, rangesRecord("10.0.0." + std::to_string(i)));
     EXPECT_EQ(store->staleCount(), 60U);
     EXPECT_EQ(parse(data()).size(), 63U);
 
-    put(*store, kRanges, rangesRecord("10.0.0.61"));
+    put(*store, kRangesTag, rangesRecord("10.0.0.61"));
     EXPECT_EQ(store->staleCount(), 0U);
     EXPECT_FALSE(QFileInfo::exists(files().compactionCopy));
-    EXPECT_EQ(data(), frame(kSettings, Json{{"settings", Json::object()}}) +
-                          frame(kColumns, Json{{"columnsConfiguration", Json::array()}}) +
-                          frame(kRanges, rangesRecord("10.0.0.61")));
+    EXPECT_EQ(data(), frame(kSettingsTag, Json{{"settings", Json::object()}}) +
+                          frame(kColumnsTag, Json{{"columnsConfiguration", Json::array()}}) +
+                          frame(kRangesTag, rangesRecord("10.0.0.61")));
 
     // Writing goes on at the end of the compacted file.
-    put(*store, kSettings, Json{{"settings", Json{{"a", 1}}}});
+    put(*store, kSettingsTag, Json{{"settings", Json{{"a", 1}}}});
     store.reset();
     auto reopened = open();
-    EXPECT_EQ(reopened->get(QString::fromLatin1(kRanges)), rangesRecord("10.0.0.61"));
-    EXPECT_EQ(reopened->get(QString::fromLatin1(kSettings)), (Json{{"settings", Json{{"a", 1}}}}));
+    EXPECT_EQ(reopened->get(QString::fromLatin1(kRangesTag)), rangesRecord("10.0.0.61"));
+    EXPECT_EQ(reopened->get(QString::fromLatin1(kSettingsTag)), (Json{{"settings", Json{{"a", 1}}}}));
     EXPECT_EQ(parse(data()).size(), 4U);
 }
 
 TEST_F(KeyValueStoreTest, FramesMadeStaleAtLoadingCountTowardCompaction) {
-    std::string bytes = frame(kSettings, Json::object()) + frame(kColumns, Json::object());
-    for (int i = 0; i <= 58; ++i) bytes += frame(kRanges, rangesRecord("10.0.1." + std::to_string(i)));
+    std::string bytes = frame(kSettingsTag, Json::object()) + frame(kColumnsTag, Json::object());
+    for (int i = 0; i <= 58; ++i) bytes += frame(kRangesTag, rangesRecord("10.0.1." + std::to_string(i)));
     craft(bytes);
     auto store = open();
     EXPECT_EQ(store->staleCount(), 58U);
-    put(*store, kRanges, rangesRecord("10.0.2.1"));
-    put(*store, kRanges, rangesRecord("10.0.2.2"));
+    put(*store, kRangesTag, rangesRecord("10.0.2.1"));
+    put(*store, kRangesTag, rangesRecord("10.0.2.2"));
     EXPECT_EQ(parse(data()).size(), 63U);
-    put(*store, kRanges, rangesRecord("10.0.2.3"));
+    put(*store, kRangesTag, rangesRecord("10.0.2.3"));
     EXPECT_EQ(parse(data()).size(), 3U);
 }
 
 TEST_F(KeyValueStoreTest, AnInterruptedCompactionIsFinishedOrUndoneAtOpening) {
-    const std::string bytes = frame(kRanges, rangesRecord("10.0.0.1"));
+    const std::string bytes = frame(kRangesTag, rangesRecord("10.0.0.1"));
     {
         SCOPED_TRACE("only the copy: it becomes the data file");
         QDir().mkpath(dir());
@@ -274,23 +274,23 @@ TEST_F(KeyValueStoreTest, AnInterruptedCompactionIsFinishedOrUndoneAtOpening) {
         std::string printed;
         auto store = open(&printed);
         EXPECT_EQ(printed, "Restoring compacted file.\n");
-        EXPECT_EQ(store->get(QString::fromLatin1(kRanges)), rangesRecord("10.0.0.1"));
+        EXPECT_EQ(store->get(QString::fromLatin1(kRangesTag)), rangesRecord("10.0.0.1"));
         EXPECT_EQ(data(), bytes);
         EXPECT_FALSE(QFileInfo::exists(files().compactionCopy));
     }
     {
         SCOPED_TRACE("both: the copy is dropped");
-        writeFile(files().compactionCopy.toStdString(), frame(kRanges, rangesRecord("10.0.0.2")));
+        writeFile(files().compactionCopy.toStdString(), frame(kRangesTag, rangesRecord("10.0.0.2")));
         std::string printed;
         auto store = open(&printed);
         EXPECT_EQ(printed, "");
-        EXPECT_EQ(store->get(QString::fromLatin1(kRanges)), rangesRecord("10.0.0.1"));
+        EXPECT_EQ(store->get(QString::fromLatin1(kRangesTag)), rangesRecord("10.0.0.1"));
         EXPECT_FALSE(QFileInfo::exists(files().compactionCopy));
     }
 }
 
 TEST_F(KeyValueStoreTest, ALockHeldByAnotherProcessFailsTheOpeningAtOnceAndTouchesNothing) {
-    const std::string bytes = frame(kRanges, rangesRecord("10.0.0.1"));
+    const std::string bytes = frame(kRangesTag, rangesRecord("10.0.0.1"));
     craft(bytes);
     // A leftover compaction copy stays too: it may be the other process's.
     writeFile(files().compactionCopy.toStdString(), "partial");
@@ -309,20 +309,20 @@ TEST_F(KeyValueStoreTest, ALockHeldByAnotherProcessFailsTheOpeningAtOnceAndTouch
 
     holder.stop();
     auto store = open();
-    EXPECT_EQ(store->get(QString::fromLatin1(kRanges)), rangesRecord("10.0.0.1"));
+    EXPECT_EQ(store->get(QString::fromLatin1(kRangesTag)), rangesRecord("10.0.0.1"));
 }
 
 TEST_F(KeyValueStoreTest, ARecordWithANumberThatIsNotFiniteIsRefusedAndChangesNothing) {
     auto store = open();
-    put(*store, kSettings, Json{{"settings", Json{{"t", 1.5}}}});
+    put(*store, kSettingsTag, Json{{"settings", Json{{"t", 1.5}}}});
     const std::string before = data();
     std::exception_ptr failure;
-    store->put(QString::fromLatin1(kSettings), Json{{"settings", Json{{"t", std::numeric_limits<double>::quiet_NaN()}}}},
+    store->put(QString::fromLatin1(kSettingsTag), Json{{"settings", Json{{"t", std::numeric_limits<double>::quiet_NaN()}}}},
                [&](std::exception_ptr e) { failure = e; });
     ASSERT_TRUE(failure);
     EXPECT_THROW(std::rethrow_exception(failure), StoreValueError);
     EXPECT_EQ(data(), before);
-    EXPECT_EQ(store->get(QString::fromLatin1(kSettings)), (Json{{"settings", Json{{"t", 1.5}}}}));
+    EXPECT_EQ(store->get(QString::fromLatin1(kSettingsTag)), (Json{{"settings", Json{{"t", 1.5}}}}));
     EXPECT_EQ(store->staleCount(), 0U);
 }
 
@@ -348,33 +348,33 @@ private:
 
 TEST_F(KeyValueStoreTest, AFailedWriteIsCutBackAndTheNextWriteStoresTheStateAgain) {
     auto store = open();
-    put(*store, kRanges, rangesRecord("10.0.0.1"));
+    put(*store, kRangesTag, rangesRecord("10.0.0.1"));
     const std::string before = data();
     std::exception_ptr failure;
     {
         FileSizeLimit limit(before.size() + 10);
-        store->put(QString::fromLatin1(kRanges), rangesRecord("10.0.0.2"), [&](std::exception_ptr e) { failure = e; });
+        store->put(QString::fromLatin1(kRangesTag), rangesRecord("10.0.0.2"), [&](std::exception_ptr e) { failure = e; });
     }
     ASSERT_TRUE(failure);
     EXPECT_EQ(data(), before);
-    EXPECT_EQ(store->get(QString::fromLatin1(kRanges)), rangesRecord("10.0.0.1"));
+    EXPECT_EQ(store->get(QString::fromLatin1(kRangesTag)), rangesRecord("10.0.0.1"));
 
-    put(*store, kRanges, rangesRecord("10.0.0.3"));
+    put(*store, kRangesTag, rangesRecord("10.0.0.3"));
     store.reset();
     std::string printed;
     auto reopened = open(&printed);
     EXPECT_EQ(printed, "");
-    EXPECT_EQ(reopened->get(QString::fromLatin1(kRanges)), rangesRecord("10.0.0.3"));
+    EXPECT_EQ(reopened->get(QString::fromLatin1(kRangesTag)), rangesRecord("10.0.0.3"));
 }
 
 // On a full disk the copy of a damaged file is given up, not the start: what
 // was written of it is removed and the tail is cut all the same (cutting
 // needs no space).
 TEST_F(KeyValueStoreTest, ADamagedTailIsCutWithoutACopyWhenTheCopyCannotBeWritten) {
-    const std::string first = frame(kRanges, Json{{"ranges", Json::array()}, {"note", std::string(3000, 'a')}});
-    const std::string other = frame(kColumns, Json{{"columnsConfiguration", Json::array()}});
+    const std::string first = frame(kRangesTag, Json{{"ranges", Json::array()}, {"note", std::string(3000, 'a')}});
+    const std::string other = frame(kColumnsTag, Json{{"columnsConfiguration", Json::array()}});
     const std::string good = first + other;
-    const std::string torn = frame(kRanges, rangesRecord(std::string(6000, 'b'))).substr(0, 5000);
+    const std::string torn = frame(kRangesTag, rangesRecord(std::string(6000, 'b'))).substr(0, 5000);
     const struct {
         const char* name;
         rlim_t limit;
@@ -409,36 +409,36 @@ TEST_F(KeyValueStoreTest, ADamagedTailIsCutWithoutACopyWhenTheCopyCannotBeWritte
             EXPECT_NE(warned.find(": File too large\n"), std::string::npos) << warned;
             EXPECT_TRUE(damagedCopies().isEmpty());
             EXPECT_EQ(data(), good);
-            EXPECT_EQ(store->get(QString::fromLatin1(kRanges)), parse(first)[0].value);
-            EXPECT_TRUE(store->get(QString::fromLatin1(kColumns)));
+            EXPECT_EQ(store->get(QString::fromLatin1(kRangesTag)), parse(first)[0].value);
+            EXPECT_TRUE(store->get(QString::fromLatin1(kColumnsTag)));
 
             // A write that does not fit changes nothing either.
             bool failed = false;
-            store->put(QString::fromLatin1(kSettings), Json{{"settings", Json::object()}},
+            store->put(QString::fromLatin1(kSettingsTag), Json{{"settings", Json::object()}},
                        [&](std::exception_ptr) { failed = true; });
             EXPECT_EQ(failed, !c.putFits);
-            EXPECT_EQ(data(), c.putFits ? good + frame(kSettings, Json{{"settings", Json::object()}}) : good);
+            EXPECT_EQ(data(), c.putFits ? good + frame(kSettingsTag, Json{{"settings", Json::object()}}) : good);
         }
-        put(*store, kRanges, rangesRecord("10.0.0.3"));
+        put(*store, kRangesTag, rangesRecord("10.0.0.3"));
         store.reset();
         auto reopened = open(&printed);
         EXPECT_EQ(printed, "");
-        EXPECT_EQ(reopened->get(QString::fromLatin1(kRanges)), rangesRecord("10.0.0.3"));
-        EXPECT_EQ(reopened->contains(QString::fromLatin1(kSettings)), c.putFits);
+        EXPECT_EQ(reopened->get(QString::fromLatin1(kRangesTag)), rangesRecord("10.0.0.3"));
+        EXPECT_EQ(reopened->contains(QString::fromLatin1(kSettingsTag)), c.putFits);
     }
 }
 
 TEST_F(KeyValueStoreTest, PutsMadeWhileAPutRunsAreServedInOrderAfterIt) {
     auto store = open();
     std::vector<int> order;
-    store->put(QString::fromLatin1(kSettings), Json{{"t", std::numeric_limits<double>::infinity()}},
+    store->put(QString::fromLatin1(kSettingsTag), Json{{"t", std::numeric_limits<double>::infinity()}},
                [&](std::exception_ptr) {
                    order.push_back(1);
-                   store->put(QString::fromLatin1(kSettings), Json{{"t", 2}}, [&](std::exception_ptr) { order.push_back(99); });
+                   store->put(QString::fromLatin1(kSettingsTag), Json{{"t", 2}}, [&](std::exception_ptr) { order.push_back(99); });
                    order.push_back(2);
                });
     EXPECT_EQ(order, (std::vector<int>{1, 2}));
-    EXPECT_EQ(store->get(QString::fromLatin1(kSettings)), (Json{{"t", 2}}));
+    EXPECT_EQ(store->get(QString::fromLatin1(kSettingsTag)), (Json{{"t", 2}}));
 }
 
 }  // namespace

@@ -34,7 +34,7 @@ const MinerPool kPoolB{QStringLiteral("stratum+tcp://pool-b.invalid:3333"), QStr
                        QStringLiteral("y")};
 const MinerPool kPoolC{QStringLiteral("stratum+tcp://pool-c.invalid:3333"), QStringLiteral("worker.c"),
                        QStringLiteral("z")};
-const MinerPool kNewPool{QStringLiteral("stratum+tcp://new.invalid:3333"), QStringLiteral("w2"), QStringLiteral("p 2")};
+const MinerPool kAvalonNewPool{QStringLiteral("stratum+tcp://new.invalid:3333"), QStringLiteral("w2"), QStringLiteral("p 2")};
 
 // One simulated Avalon per test on its own loopback address (ports 80 and
 // 4028), and the pool of workers the driver's requests run on.
@@ -154,11 +154,11 @@ TEST_F(AvalonDriverTest, ChangePoolsPostsTheFormWithExactHeadersAndNeedsAReboot)
     };
     for (const auto& c : std::vector<Case>{
              {"only slot 2 given",
-              {std::nullopt, kNewPool, std::nullopt},
+              {std::nullopt, kAvalonNewPool, std::nullopt},
               "pool1=stratum%2Btcp%3A%2F%2Fpool-a.invalid%3A3333&worker1=worker.a&passwd1=x"
               "&pool2=stratum%2Btcp%3A%2F%2Fnew.invalid%3A3333&worker2=w2&passwd2=p%202"
               "&pool3=stratum%2Btcp%3A%2F%2Fpool-c.invalid%3A3333&worker3=worker.c&passwd3=z&mode=1",
-              {kPoolA, kNewPool, kPoolC}},
+              {kPoolA, kAvalonNewPool, kPoolC}},
              {"slot 1 cleared",
               {MinerPool::empty(), std::nullopt, std::nullopt},
               "pool1=&worker1=&passwd1=&pool2=stratum%2Btcp%3A%2F%2Fpool-b.invalid%3A3333&worker2=worker.b&passwd2=y"
@@ -191,7 +191,7 @@ TEST_F(AvalonDriverTest, ChangePoolsPostsTheFormWithExactHeadersAndNeedsAReboot)
 TEST_F(AvalonDriverTest, ChangePoolsFailures) {
     auto device = addDevice();
     auto miner = minerFor(*device);
-    EXPECT_EQ(failureOf(miner->changePools({kNewPool, std::nullopt, std::nullopt})),
+    EXPECT_EQ(failureOf(miner->changePools({kAvalonNewPool, std::nullopt, std::nullopt})),
               QStringLiteral("Can not change pools. Initial miner configuration is not received"));
     EXPECT_TRUE(httpRequests(*device).empty());
 
@@ -203,7 +203,7 @@ TEST_F(AvalonDriverTest, ChangePoolsFailures) {
     refused.status = 500;
     refused.body = "internal";
     device->addFault(refused);
-    EXPECT_EQ(failureOf(miner->changePools({kNewPool, std::nullopt, std::nullopt})), QStringLiteral("[500]: internal"));
+    EXPECT_EQ(failureOf(miner->changePools({kAvalonNewPool, std::nullopt, std::nullopt})), QStringLiteral("[500]: internal"));
     EXPECT_EQ(miner->pools(), (std::vector<MinerPool>{kPoolA, kPoolB, kPoolC}));
 }
 

@@ -8,7 +8,7 @@ namespace cgminer_test {
 namespace {
 
 // One exchange on the calling (main) thread; the failure, or nullptr.
-std::exception_ptr exchangeFailure(const QString& host, const CgminerRequest& request,
+std::exception_ptr cgminerExchangeFailure(const QString& host, const CgminerRequest& request,
                                    std::chrono::milliseconds sendTimeout = 2s,
                                    qint64 maxBytes = CgminerRepository::maxReplyBytes) {
     try {
@@ -43,25 +43,25 @@ TEST_F(CgminerDriverTest, ExchangeFailuresCarryTheirTexts) {
                                {"devdetails", {{"mode", "oversize"}, {"bytes", 4096}}}}}});
     const QString host = device->addressText();
 
-    const auto silent = exchangeFailure(host, CgminerRequest::stats(), 300ms);
+    const auto silent = cgminerExchangeFailure(host, CgminerRequest::stats(), 300ms);
     ASSERT_TRUE(silent);
     EXPECT_TRUE(holds<CgminerSocketTimeoutException>(silent));
     EXPECT_EQ(messageOf(silent), QStringLiteral("Receive timeout reached."));
 
-    const auto refused = exchangeFailure(host, CgminerRequest::summary());
+    const auto refused = cgminerExchangeFailure(host, CgminerRequest::summary());
     ASSERT_TRUE(refused);
     EXPECT_EQ(messageOf(refused), QStringLiteral("Access denied"));
 
     // Above the bound the read fails instead of growing; below it the answer reads.
-    const auto large = exchangeFailure(host, CgminerRequest::devdetails(), 2s, 1024);
+    const auto large = cgminerExchangeFailure(host, CgminerRequest::devdetails(), 2s, 1024);
     ASSERT_TRUE(large);
     EXPECT_FALSE(holds<CgminerSocketTimeoutException>(large));
     EXPECT_EQ(messageOf(large), QStringLiteral("Reply larger than 1024 bytes"));
-    EXPECT_FALSE(exchangeFailure(host, CgminerRequest::devdetails(), 2s, 8192));
+    EXPECT_FALSE(cgminerExchangeFailure(host, CgminerRequest::devdetails(), 2s, 8192));
 
     // Nothing listening: the connection fails at once rather than at a timeout.
     device->setFaults({fault(FaultRule::refuse, QString())});
-    const auto closed = exchangeFailure(host, CgminerRequest::stats());
+    const auto closed = cgminerExchangeFailure(host, CgminerRequest::stats());
     ASSERT_TRUE(closed);
     EXPECT_TRUE(holds<TcpConnectionException>(closed));
 }

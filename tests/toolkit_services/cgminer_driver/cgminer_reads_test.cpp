@@ -8,7 +8,7 @@ namespace cgminer_test {
 
 namespace {
 
-std::vector<int64_t> rpms(const Miner& miner) {
+std::vector<int64_t> fanRpms(const Miner& miner) {
     std::vector<int64_t> out;
     if (auto fans = miner.fanSpeed()) {
         for (const auto& f : *fans) out.push_back(f.rpm);
@@ -71,7 +71,7 @@ TEST_F(CgminerDriverTest, ForcedRefreshOfEachStatsLayoutShowsItsReadings) {
         EXPECT_EQ(miner->detectedType(), c.detected);
         EXPECT_EQ(miner->type(), MinerTypeEnum::unknown);
         for (const auto& [field, text] : c.shown) EXPECT_EQ(shown(*miner, field), text) << getStringValue(field).toStdString();
-        EXPECT_EQ(rpms(*miner), c.fans);
+        EXPECT_EQ(fanRpms(*miner), c.fans);
 
         // One connection per command, the request exactly the compact JSON object.
         const auto sent = commands(*device);
@@ -217,7 +217,7 @@ TEST_F(CgminerDriverTest, QuickRefreshesKeepEarlierReadingsAndCountOnlyStatsFail
     refresh(miner, false);
     EXPECT_EQ(shown(*miner, MinerFieldEnum::model), QStringLiteral("[CG] Antminer S21"));
     EXPECT_EQ(shown(*miner, MinerFieldEnum::uptime), QStringLiteral("0:02:00"));
-    EXPECT_EQ(rpms(*miner), std::vector<int64_t>{6000});
+    EXPECT_EQ(fanRpms(*miner), std::vector<int64_t>{6000});
     EXPECT_EQ(shown(*miner, MinerFieldEnum::chipTemp), QStringLiteral("70~74"));
 
     // Failed stats reads count up and keep everything; a good one resets the count.

@@ -37,7 +37,7 @@ namespace {
 template <typename R>
 using Job = std::function<QCoro::Task<R>(WorkerContext)>;
 
-AppSettings settingsWith(int64_t workers, double timeoutSeconds) {
+AppSettings poolSettingsWith(int64_t workers, double timeoutSeconds) {
     LoggingSettings logging = LoggingSettings::defaults().copyWith(1000, LogLevel::off, std::nullopt,
                                                                    LogLevel::all);
     return AppSettings::defaults().copyWith(
@@ -103,7 +103,7 @@ class IsolateServiceTest : public ::testing::Test {
 protected:
     void start(int64_t workers, double timeoutSeconds) {
         LoggingService::resetForTesting();
-        SettingsService::initialize(settingsWith(workers, timeoutSeconds));
+        SettingsService::initialize(poolSettingsWith(workers, timeoutSeconds));
         LoggingService::initialize(SettingsService::instance(), false);
         IsolateService::initialize();
         ASSERT_NE(IsolateService::instance(), nullptr);
@@ -117,7 +117,7 @@ protected:
     static IsolateService& pool() { return *IsolateService::instance(); }
 
     static void publish(int64_t workers, double timeoutSeconds) {
-        SettingsService::instance()->saveSettings(settingsWith(workers, timeoutSeconds));
+        SettingsService::instance()->saveSettings(poolSettingsWith(workers, timeoutSeconds));
     }
 
     static QStringList warnings() {

@@ -28,7 +28,7 @@ QString input(const char* id, const char* value, const char* between = " name=\"
                                                                              QString::fromUtf8(value));
 }
 
-std::optional<std::vector<int64_t>> rpms(const std::optional<std::vector<FanDto>>& fans) {
+std::optional<std::vector<int64_t>> pageRpms(const std::optional<std::vector<FanDto>>& fans) {
     if (!fans) return std::nullopt;
     std::vector<int64_t> out;
     for (const auto& fan : *fans) out.push_back(fan.rpm);
@@ -105,7 +105,7 @@ TEST(WhatsMinerStatsPage, PowerFansTemperaturesAndUptime) {
         SCOPED_TRACE(c.name);
         const auto stats = WhatsMinerStats::fromHtml(QStringLiteral("<tr>") + c.fragment + QStringLiteral("</tr>"));
         EXPECT_EQ(stats.power, c.power);
-        EXPECT_EQ(rpms(stats.fans), c.fans);
+        EXPECT_EQ(pageRpms(stats.fans), c.fans);
         EXPECT_EQ(stats.chipTemp, c.chip);
         EXPECT_EQ(stats.uptime, c.uptime);
     }
@@ -123,7 +123,7 @@ TEST(WhatsMinerStatsPage, SimulatorPageGivesTheFixtureReadings) {
     EXPECT_NEAR(*stats.hashrate, 95.12345678, 1e-9);
     EXPECT_EQ(stats.hashrateUnits, HrMeasureEnum::tHs);
     EXPECT_EQ(stats.power, 3250);
-    EXPECT_EQ(rpms(stats.fans), (std::vector<int64_t>{6120, 6120}));
+    EXPECT_EQ(pageRpms(stats.fans), (std::vector<int64_t>{6120, 6120}));
     EXPECT_EQ(stats.chipTemp, (TempRangeDto{71, 65}));
     EXPECT_EQ(stats.uptime, 183845s);
 }
@@ -241,7 +241,7 @@ TEST(WhatsMinerPages, HostilePrefixesLeaveTheRealValuesReadable) {
         EXPECT_EQ(stats.hashrate, expectedStats.hashrate);
         EXPECT_EQ(stats.hashrateUnits, expectedStats.hashrateUnits);
         EXPECT_EQ(stats.power, expectedStats.power);
-        EXPECT_EQ(rpms(stats.fans), rpms(expectedStats.fans));
+        EXPECT_EQ(pageRpms(stats.fans), pageRpms(expectedStats.fans));
         EXPECT_EQ(stats.chipTemp, expectedStats.chipTemp);
         EXPECT_EQ(stats.uptime, expectedStats.uptime);
         const auto shownOverview = WhatsMinerStatsOverview::fromHtml(prefix + overview);
