@@ -130,6 +130,60 @@ TEST_F(DiscoveryTest, ProbeStopsReadingAtTheCap) {
     }
 }
 
+// A reset after what the probe needs leaves the verdict to what came before
+// it, even when the reset is already queued behind the last bytes the probe
+// reads; a reset before that fails the request.
+TEST_F(DiscoveryTest, ProbeDecidesFromWhatCameBeforeAReset) {
+    const qsizetype cap = MinerProbe::maxBodyBytes;
+    const QByteArray page = "<html><head><title>QuorrelOS</title></head><body>" + QByteArray(cap + 4096, ' ');
+    const QByteArray smallPage = "<html><head><title>QuorrelOS</title></head></html>";
+    auto head = [](const QByteArray& framing) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + framing + "Connection: close\r\n\r\n";
+    };
+    auto length = [](qsizetype n) { return "Content-Length: " + QByteArray::number(n) + "\r\n"; };
+    QByteArray chunked;
+    for (qsizetype at = 0; at < page.size(); at += 4000) {
+        const QByteArray chunk = page.mid(at, 4000);
+        chunked += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    struct Case {
+        const char* name;
+        QByteArray reply;  // sent in pieces of 32 KiB, then the reset
+        std::optional<MinerTypeEnum> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a whole small page", head(length(smallPage.size())) + smallPage, MinerTypeEnum::quorrel},
+        {"a page past the cap", head(length(1024 * 1024)) + page, MinerTypeEnum::quorrel},
+        {"a chunked page past the cap", head("Transfer-Encoding: chunked\r\n") + chunked, MinerTypeEnum::quorrel},
+        {"a page without a length, past the cap", head({}) + page, MinerTypeEnum::quorrel},
+        {"a page cut before the cap", head(length(1024 * 1024)) + page.left(cap / 2), std::nullopt},
+        {"a page without a length, cut before the cap", head({}) + page.left(cap / 2), std::nullopt},
+        {"inside the head", head(length(1024 * 1024)).left(20), std::nullopt},
+    };
+    const AppSettings admitAll = settings(UnlockSettings::defaults().copyWith(false));
+    NetworkTimeoutSettings patient;
+    patient.detectConnection = 30.0;
+    patient.send = 30.0;
+    patient.receive = 30.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QByteArray> pieces;
+        for (qsizetype at = 0; at < c.reply.size(); at += 32 * 1024) pieces.push_back(c.reply.mid(at, 32 * 1024));
+        ResettingPeer peer;
+        const auto request = MinerProbe::requestFor(peer.ipText(), rangeFor(peer.ipText(), std::nullopt, patient),
+                                                    admitAll);
+        ASSERT_TRUE(request);
+        // On this thread, so that the peer knows what the probe has read.
+        auto verdict = std::make_shared<std::optional<std::optional<MinerTypeEnum>>>();
+        auto probe = [](MinerProbe::Request r, std::shared_ptr<std::optional<std::optional<MinerTypeEnum>>> out)
+            -> QCoro::Task<void> { *out = co_await MinerProbe::run(std::move(r), nullptr); }(*request, verdict);
+        ASSERT_TRUE(peer.takeRequest());
+        ASSERT_TRUE(peer.answerThenReset(pieces));
+        ASSERT_TRUE(test_support::spinUntil([&] { return verdict->has_value(); }, 20s));
+        EXPECT_EQ(verdictName(**verdict), verdictName(c.expected));
+    }
+}
+
 TEST_F(DiscoveryTest, AdmissionFollowsBothUnlockSettings) {
     const auto quorrel = probeDevice("quorrel");
     const auto avalon = probeDevice("avalon");
