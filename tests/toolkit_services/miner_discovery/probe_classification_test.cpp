@@ -99,21 +99,25 @@ TEST_F(DiscoveryTest, ProbeFailuresGiveNoVerdict) {
 }
 
 // The probe reads the head and the first 64 KiB of a page, then hangs up:
-// the rest of a page is never waited for.
+// the rest of a page is never waited for, and how it ends does not matter.
 TEST_F(DiscoveryTest, ProbeStopsReadingAtTheCap) {
     const qsizetype cap = MinerProbe::maxBodyBytes;
+    const ordered_json bigPage = {{"padding_after", 1024 * 1024}};
     struct Case {
         const char* name;
         ordered_json config;
-        qsizetype cutAt;  // the device closes after this many bytes of its reply, -1: never
+        FaultRule::Kind cut;  // truncate (a close) or reset
+        qsizetype cutAt;      // after this many bytes of the reply, -1: never
         std::optional<MinerTypeEnum> expected;
     };
     const std::vector<Case> cases = {
-        {"a 64 MiB page", {{"padding_after", 64 * 1024 * 1024}}, -1, MinerTypeEnum::quorrel},
-        {"a page cut after the cap", {{"padding_after", 1024 * 1024}}, cap + 4096, MinerTypeEnum::quorrel},
-        {"a chunked page cut after the cap", {{"padding_after", 1024 * 1024}, {"chunked", true}}, cap + 4096,
-         MinerTypeEnum::quorrel},
-        {"a page cut before the cap", {{"padding_after", 1024 * 1024}}, cap / 2, std::nullopt},
+        {"a 64 MiB page", {{"padding_after", 64 * 1024 * 1024}}, FaultRule::truncate, -1, MinerTypeEnum::quorrel},
+        {"a page cut after the cap", bigPage, FaultRule::truncate, cap + 4096, MinerTypeEnum::quorrel},
+        {"a chunked page cut after the cap", {{"padding_after", 1024 * 1024}, {"chunked", true}}, FaultRule::truncate,
+         cap + 4096, MinerTypeEnum::quorrel},
+        {"a page cut before the cap", bigPage, FaultRule::truncate, cap / 2, std::nullopt},
+        {"a page reset after the cap", bigPage, FaultRule::reset, cap + 4096, MinerTypeEnum::quorrel},
+        {"a page reset before the cap", bigPage, FaultRule::reset, cap / 2, std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -121,7 +125,7 @@ TEST_F(DiscoveryTest, ProbeStopsReadingAtTheCap) {
         config["answer"] = "quorrel";
         std::vector<FaultRule> faults;
         if (c.cutAt >= 0) {
-            FaultRule cut = FaultRule::make(FaultRule::truncate);
+            FaultRule cut = FaultRule::make(c.cut);
             cut.truncateAt = c.cutAt;
             faults.push_back(cut);
         }

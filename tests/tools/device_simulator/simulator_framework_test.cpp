@@ -10,6 +10,7 @@
 #include "tools/device_simulator/device_simulator.h"
 #include "tools/device_simulator/loopback_allocator.h"
 #include "tools/device_simulator/scripted_family.h"
+#include "tools/device_simulator/sim_http_response.h"
 
 using namespace std::chrono_literals;
 using namespace device_simulator;
@@ -181,6 +182,39 @@ TEST(DeviceSimulator, LogsRequestsExactlyAndAnswersWhileTheCallerThreadBlocks) {
     const Json line = log[0].toJson();
     EXPECT_EQ(line["headers"][1], Json::array({"X-Odd-Case", "1"}));
     EXPECT_EQ(line["body_base64"], QByteArray("ab\0cd", 5).toBase64().toStdString());
+}
+
+// Filler goes on the wire exactly as if it were written into the body, in
+// whatever pieces it is taken.
+TEST(SimHttpWire, SendsFillerAsPartOfTheBody) {
+    struct Case {
+        const char* name;
+        int status;
+        bool chunked;
+        bool keepAlive;
+    };
+    const std::vector<Case> cases = {
+        {"plain", 200, false, false},
+        {"chunked", 200, true, true},
+        {"no body", 204, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimHttpResponse withFiller = SimHttpResponse::text(c.status, "<p>page</p>", "text/html");
+        withFiller.addHeader("X-Extra", "1");
+        withFiller.chunked = c.chunked;
+        withFiller.filler = 5000;
+        SimHttpResponse written = withFiller;
+        written.body += QByteArray(5000, ' ');
+        written.filler = 0;
+        const QByteArray whole = written.serialize(c.keepAlive);
+        EXPECT_EQ(withFiller.serialize(c.keepAlive), whole);
+        EXPECT_EQ(withFiller.serialize(c.keepAlive, 100), whole.left(100));
+        SimHttpWire wire(withFiller, c.keepAlive);
+        QByteArray pieces;
+        while (!wire.atEnd()) pieces += wire.next(33);
+        EXPECT_EQ(pieces, whole);
+    }
 }
 
 TEST(DeviceSimulator, InjectsFaultsPerEndpoint) {
