@@ -46,14 +46,15 @@ using device_simulator::FaultRule;
 using device_simulator::SimulatedDevice;
 using nlohmann::ordered_json;
 
-// Default settings with short timeouts (a silent device costs little) and
-// the ring buffer at trace level, the worker pool, and a simulator per test.
+// Default settings with timeouts far above what an answering device takes
+// (tests that wait for a time-out give their ranges short ones), the ring
+// buffer at trace level, the worker pool, and a simulator per test.
 class DiscoveryTest : public test_support::WorkerPoolSuite<DiscoveryTest> {
 public:
     // The defaults with the given unlock settings (std::nullopt: none at all).
     static AppSettings settings(std::optional<UnlockSettings> unlock = UnlockSettings::defaults()) {
         AppSettings s = AppSettings::defaults();
-        s.timeouts = shortTimeouts();
+        s.timeouts = NetworkTimeoutSettings{10.0, 10.0, 10.0, 10.0, 10.0};
         s.unlock = std::move(unlock);
         s.logging = s.logging.copyWith(4096, LogLevel::off, std::nullopt, LogLevel::trace);
         return s;
@@ -68,6 +69,7 @@ protected:
     }
     void TearDown() override { LoggingService::resetForTesting(); }
 
+    // For a range whose devices are expected not to answer.
     static NetworkTimeoutSettings shortTimeouts() { return NetworkTimeoutSettings{1.0, 1.0, 1.0, 1.0, 1.0}; }
 
     static UnlockSettings unlockWith(std::optional<bool> skipUnknown,
@@ -229,11 +231,8 @@ public:
     ::testing::AssertionResult answerThenReset(const std::vector<QByteArray>& pieces) {
         for (std::size_t i = 0; i < pieces.size(); ++i) {
             if (pieces[i].size() > 32 * 1024) return ::testing::AssertionFailure() << "piece too large";
-            if (::send(_connection, pieces[i].constData(), static_cast<size_t>(pieces[i].size()),
-                       MSG_DONTWAIT | MSG_NOSIGNAL) != pieces[i].size()) {
-                return ::testing::AssertionFailure() << "piece " << i << " not sent whole";
-            }
             // Without the event loop: the probe must not read the last piece before the reset.
+            if (!sentWithin(pieces[i], 20s)) return ::testing::AssertionFailure() << "piece " << i << " not sent";
             if (!deliveredWithin(20s)) return ::testing::AssertionFailure() << "piece " << i << " not delivered";
             if (i + 1 == pieces.size()) break;
             if (!test_support::spinUntil([this] { return unread(_probe) == 0; }, 20s)) {
@@ -261,6 +260,24 @@ private:
         return ::ioctl(descriptor, FIONREAD, &n) == 0 ? n : -1;
     }
 
+    bool sentWithin(const QByteArray& data, std::chrono::milliseconds limit) const {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        qsizetype sent = 0;
+        while (sent < data.size()) {
+            const ssize_t n = ::send(_connection, data.constData() + sent, static_cast<size_t>(data.size() - sent),
+                                     MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n > 0) {
+                sent += n;
+                continue;
+            }
+            if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return false;
+            if (std::chrono::steady_clock::now() > end) return false;
+            pollfd writable{_connection, POLLOUT, 0};
+            ::poll(&writable, 1, 100);
+        }
+        return true;
+    }
+
     // Every byte sent is acknowledged, so it is on the probe's socket.
     bool deliveredWithin(std::chrono::milliseconds limit) const {
         const auto end = std::chrono::steady_clock::now() + limit;
@@ -279,7 +296,8 @@ private:
         sockaddr_in probeEnd{};
         socklen_t length = sizeof probeEnd;
         if (::getpeername(_connection, reinterpret_cast<sockaddr*>(&probeEnd), &length) != 0) return -1;
-        const QStringList entries = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+        const QStringList entries =
+            QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
         for (const QString& entry : entries) {
             const int fd = entry.toInt();
             sockaddr_in own{};

@@ -94,7 +94,8 @@ TEST_F(DiscoveryTest, ProbeFailuresGiveNoVerdict) {
                                      {"bad port", silent->addressText() + QStringLiteral(":99999")}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(verdictName(verdictOf(c.ip, rangeFor(c.ip.section(u':', 0, 0)))), "none");
+        EXPECT_EQ(verdictName(verdictOf(c.ip, rangeFor(c.ip.section(u':', 0, 0), std::nullopt, shortTimeouts()))),
+                  "none");
     }
 }
 
@@ -103,34 +104,47 @@ TEST_F(DiscoveryTest, ProbeFailuresGiveNoVerdict) {
 TEST_F(DiscoveryTest, ProbeStopsReadingAtTheCap) {
     const qsizetype cap = MinerProbe::maxBodyBytes;
     const ordered_json bigPage = {{"padding_after", 1024 * 1024}};
+    auto cutAfter = [](FaultRule::Kind kind, qsizetype bytes) {
+        FaultRule cut = FaultRule::make(kind);
+        cut.truncateAt = bytes;
+        return std::vector<FaultRule>{cut};
+    };
+    // The page's start, then filler for as long as the probe reads.
+    auto endless = [](QByteArray framing) {
+        FaultRule flood = FaultRule::make(FaultRule::flood);
+        flood.body = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + framing +
+                     "Connection: close\r\n\r\n<html><head><title>QuorrelOS</title>";
+        return std::vector<FaultRule>{flood};
+    };
     struct Case {
         const char* name;
         ordered_json config;
-        FaultRule::Kind cut;  // truncate (a close) or reset
-        qsizetype cutAt;      // after this many bytes of the reply, -1: never
+        std::vector<FaultRule> faults;
         std::optional<MinerTypeEnum> expected;
     };
     const std::vector<Case> cases = {
-        {"a 64 MiB page", {{"padding_after", 64 * 1024 * 1024}}, FaultRule::truncate, -1, MinerTypeEnum::quorrel},
-        {"a page cut after the cap", bigPage, FaultRule::truncate, cap + 4096, MinerTypeEnum::quorrel},
-        {"a chunked page cut after the cap", {{"padding_after", 1024 * 1024}, {"chunked", true}}, FaultRule::truncate,
-         cap + 4096, MinerTypeEnum::quorrel},
-        {"a page cut before the cap", bigPage, FaultRule::truncate, cap / 2, std::nullopt},
-        {"a page reset after the cap", bigPage, FaultRule::reset, cap + 4096, MinerTypeEnum::quorrel},
-        {"a page reset before the cap", bigPage, FaultRule::reset, cap / 2, std::nullopt},
+        {"a 64 MiB page", {{"padding_after", 64 * 1024 * 1024}}, {}, MinerTypeEnum::quorrel},
+        {"a page without end", {}, endless({}), MinerTypeEnum::quorrel},
+        {"a page longer than it says, without end", {}, endless("Content-Length: 1000000000\r\n"),
+         MinerTypeEnum::quorrel},
+        {"a page cut after the cap", bigPage, cutAfter(FaultRule::truncate, cap + 4096), MinerTypeEnum::quorrel},
+        {"a chunked page cut after the cap", {{"padding_after", 1024 * 1024}, {"chunked", true}},
+         cutAfter(FaultRule::truncate, cap + 4096), MinerTypeEnum::quorrel},
+        {"a page cut before the cap", bigPage, cutAfter(FaultRule::truncate, cap / 2), std::nullopt},
+        {"a page reset after the cap", bigPage, cutAfter(FaultRule::reset, cap + 4096), MinerTypeEnum::quorrel},
+        {"a page reset before the cap", bigPage, cutAfter(FaultRule::reset, cap / 2), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ordered_json config = c.config;
+        ordered_json config = c.config.is_null() ? ordered_json::object() : c.config;
         config["answer"] = "quorrel";
-        std::vector<FaultRule> faults;
-        if (c.cutAt >= 0) {
-            FaultRule cut = FaultRule::make(c.cut);
-            cut.truncateAt = c.cutAt;
-            faults.push_back(cut);
-        }
-        const auto device = addDevice(QStringLiteral("probe"), config, faults);
+        const auto device = addDevice(QStringLiteral("probe"), config, c.faults);
         EXPECT_EQ(verdictName(verdictOf(device->ip(), rangeFor(device->ip()))), verdictName(c.expected));
+        const auto log = device->log();
+        ASSERT_EQ(log.size(), 1u);
+        const QString applied =
+            c.faults.empty() ? QString() : QString::fromLatin1(FaultRule::kindName(c.faults[0].kind));
+        EXPECT_EQ(log[0].fault, applied);
     }
 }
 
@@ -165,17 +179,12 @@ TEST_F(DiscoveryTest, ProbeDecidesFromWhatCameBeforeAReset) {
         {"inside the head", head(length(1024 * 1024)).left(20), std::nullopt},
     };
     const AppSettings admitAll = settings(UnlockSettings::defaults().copyWith(false));
-    NetworkTimeoutSettings patient;
-    patient.detectConnection = 30.0;
-    patient.send = 30.0;
-    patient.receive = 30.0;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         std::vector<QByteArray> pieces;
         for (qsizetype at = 0; at < c.reply.size(); at += 32 * 1024) pieces.push_back(c.reply.mid(at, 32 * 1024));
         ResettingPeer peer;
-        const auto request = MinerProbe::requestFor(peer.ipText(), rangeFor(peer.ipText(), std::nullopt, patient),
-                                                    admitAll);
+        const auto request = MinerProbe::requestFor(peer.ipText(), rangeFor(peer.ipText()), admitAll);
         ASSERT_TRUE(request);
         // On this thread, so that the peer knows what the probe has read.
         auto verdict = std::make_shared<std::optional<std::optional<MinerTypeEnum>>>();

@@ -222,7 +222,9 @@ TEST(DeviceSimulator, InjectsFaultsPerEndpoint) {
     const auto dev = sim.addDevice(QStringLiteral("scripted"),
                                    {{"routes", {{"* /api/v1/summary", okRoute(R"({"miner":{}})")},
                                                 {"* /api/v1/status", okRoute("status")}}}});
-    const HttpClient client = clientFor(*dev, 300ms);
+    // A short receive time-out only where the time-out is the outcome.
+    const HttpClient client = clientFor(*dev);
+    const HttpClient impatient = clientFor(*dev, 300ms);
     auto fault = [](Json j) { return FaultRule::fromJson(j); };
     struct Case {
         const char* name;
@@ -254,7 +256,9 @@ TEST(DeviceSimulator, InjectsFaultsPerEndpoint) {
         SCOPED_TRACE(c.name);
         dev->setFaults({c.rule});
         dev->clearLog();
-        const auto got = call(client, HttpRequest("GET", QStringLiteral("/api/v1/summary")));
+        const auto* expectedKind = std::get_if<HttpClientException::Kind>(&c.expected);
+        const bool timesOut = expectedKind && *expectedKind == HttpClientException::receiveTimeout;
+        const auto got = call(timesOut ? impatient : client, HttpRequest("GET", QStringLiteral("/api/v1/summary")));
         ASSERT_EQ(got.index(), c.expected.index());
         if (const auto* kind = std::get_if<HttpClientException::Kind>(&c.expected)) {
             EXPECT_EQ(std::get<HttpClientException::Kind>(got), *kind);
