@@ -79,9 +79,7 @@ SimHttpResponse ProbeFamily::handleHttp(const SimHttpRequest&) {
     if (const qsizetype before = sizeOf(_probeConfig, "body_padding"); before > 0) {
         response.body.prepend(QByteArray(before, ' '));
     }
-    if (const qsizetype after = sizeOf(_probeConfig, "padding_after"); after > 0) {
-        response.body.append(QByteArray(after, ' '));
-    }
+    response.filler = sizeOf(_probeConfig, "padding_after");
     response.chunked = _probeConfig.value("chunked", false);
     return response;
 }

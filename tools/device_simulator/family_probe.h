@@ -28,7 +28,9 @@ namespace device_simulator {
 //   "status", "headers": [[name, value], ...], "body": override the answer's
 //   status, add headers, replace the body
 //   "body_padding": n  n filler bytes before the body ("padding_after": n
-//                      after it); big bodies test the probe's read cap
+//                      after it, made only as they are sent, so that a page
+//                      of any size starts at once); big bodies test the
+//                      probe's read cap
 //   "chunked": true    the body in chunked framing
 class ProbeFamily : public CgminerFamily {
 public:

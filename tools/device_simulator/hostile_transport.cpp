@@ -5,6 +5,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -99,16 +100,28 @@ void HostileTransport::trickle(QTcpSocket* socket, QByteArray data, int interval
 }
 
 void HostileTransport::resetAfter(QTcpSocket* socket, QByteArray data) {
-    auto reset = [socket] {
+    // An acknowledgement raises no event: the kernel's queue is looked at
+    // until it is empty.
+    auto* poll = new QTimer(socket);
+    poll->setInterval(1);
+    QObject::connect(poll, &QTimer::timeout, socket, [socket, poll] {
+        const int descriptor = static_cast<int>(socket->socketDescriptor());
+        if (socket->state() != QAbstractSocket::ConnectedState || descriptor < 0) {
+            poll->stop();
+            return;
+        }
         if (socket->bytesToWrite() > 0) return;
+        if (auto* tls = qobject_cast<QSslSocket*>(socket); tls && tls->encryptedBytesToWrite() > 0) return;
+        int unacknowledged = 0;
+        if (::ioctl(descriptor, TIOCOUTQ, &unacknowledged) == 0 && unacknowledged > 0) return;
+        poll->stop();
         const linger abortive{1, 0};
-        ::setsockopt(static_cast<int>(socket->socketDescriptor()), SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
+        ::setsockopt(descriptor, SOL_SOCKET, SO_LINGER, &abortive, sizeof abortive);
         socket->abort();
-    };
+    });
     socket->write(data);
     socket->flush();
-    QObject::connect(socket, &QIODevice::bytesWritten, socket, reset);
-    QTimer::singleShot(0, socket, reset);
+    poll->start();
 }
 
 void HostileTransport::closeAfter(QTcpSocket* socket, QByteArray data, QObject* keeper) {
@@ -127,6 +140,7 @@ QByteArray HostileTransport::closeDelimited(const SimHttpResponse& response) {
     for (const auto& [name, value] : response.headers) out += name + ": " + value + "\r\n";
     out += "Connection: close\r\n\r\n";
     out += response.body;
+    out.append(response.filler, ' ');
     return out;
 }
 

@@ -26,7 +26,8 @@ public:
     // The data one byte per write, one every intervalMs, then a close.
     static void trickle(QTcpSocket* socket, QByteArray data, int intervalMs);
 
-    // The data, then a connection reset once it has left the socket.
+    // The data, then a connection reset once the peer has acknowledged all
+    // of it (a reset drops what is still queued), however slowly it reads.
     static void resetAfter(QTcpSocket* socket, QByteArray data);
 
     // The data, then the end of the stream: a plain socket closes; a TLS

@@ -11,6 +11,9 @@ namespace device_simulator {
 namespace {
 
 constexpr qsizetype kMaxHead = 64 * 1024;
+// A streamed reply keeps at most this much queued on the socket.
+constexpr qint64 kQueued = 64 * 1024;
+constexpr qint64 kPiece = 16 * 1024;
 
 }  // namespace
 
@@ -263,33 +266,64 @@ void SimHttpConnection::respond(SimHttpResponse response, const std::optional<Fa
     if (_state == State::closed) return;
     if (fault && fault->kind == FaultRule::malformed) {
         response.body = fault->body.isEmpty() ? QByteArray("{\"broken\": ") : fault->body;
+        response.filler = 0;
     }
     if (fault && fault->kind == FaultRule::closeDelimited) {
         _state = State::closed;
         HostileTransport::closeAfter(_socket, HostileTransport::closeDelimited(response), _device);
         return;
     }
-    QByteArray bytes = response.serialize(_keepAlive);
-    if (fault && fault->kind == FaultRule::reset) {
-        _state = State::closed;
-        bytes.truncate(fault->truncateAt >= 0 ? std::min(fault->truncateAt, bytes.size()) : bytes.size() / 2);
-        HostileTransport::resetAfter(_socket, bytes);
-        return;
-    }
-    if (fault && fault->kind == FaultRule::trickle) {
-        _state = State::closed;
-        HostileTransport::trickle(_socket, bytes, fault->delayMs);
-        return;
-    }
-    if (fault && fault->kind == FaultRule::truncate) {
-        const qsizetype cut = fault->truncateAt >= 0 ? std::min(fault->truncateAt, bytes.size()) : bytes.size() / 2;
-        bytes.truncate(cut);
+    if (fault && (fault->kind == FaultRule::reset || fault->kind == FaultRule::truncate)) {
+        // Only the bytes before the cut are made.
+        QByteArray bytes;
+        if (fault->truncateAt >= 0) {
+            bytes = response.serialize(_keepAlive, fault->truncateAt);
+        } else {
+            bytes = response.serialize(_keepAlive);
+            bytes.truncate(bytes.size() / 2);
+        }
+        if (fault->kind == FaultRule::reset) {
+            _state = State::closed;
+            HostileTransport::resetAfter(_socket, bytes);
+            return;
+        }
         _socket->write(bytes);
         finishWithClose();
         return;
     }
-    _socket->write(bytes);
-    if (!_keepAlive || response.closeAfter) {
+    if (fault && fault->kind == FaultRule::trickle) {
+        _state = State::closed;
+        HostileTransport::trickle(_socket, response.serialize(_keepAlive), fault->delayMs);
+        return;
+    }
+    const bool close = !_keepAlive || response.closeAfter;
+    if (response.filler > 0) {
+        stream(std::move(response), close);
+        return;
+    }
+    _socket->write(response.serialize(_keepAlive));
+    replied(close);
+}
+
+void SimHttpConnection::stream(SimHttpResponse response, bool close) {
+    auto wire = std::make_shared<SimHttpWire>(std::move(response), _keepAlive);
+    auto link = std::make_shared<QMetaObject::Connection>();
+    auto fill = [this, wire, link, close] {
+        while (_socket->state() == QAbstractSocket::ConnectedState && _socket->bytesToWrite() < kQueued) {
+            if (wire->atEnd()) {
+                disconnect(*link);
+                replied(close);
+                return;
+            }
+            _socket->write(wire->next(kPiece));
+        }
+    };
+    *link = connect(_socket, &QIODevice::bytesWritten, this, fill);
+    fill();
+}
+
+void SimHttpConnection::replied(bool close) {
+    if (close) {
         finishWithClose();
         return;
     }

@@ -33,6 +33,11 @@ private:
     bool parseHead();
     void requestComplete();
     void respond(SimHttpResponse response, const std::optional<FaultRule>& fault);
+    // Sends a reply with filler as the peer takes it, so that its first bytes
+    // leave at once whatever its size.
+    void stream(SimHttpResponse response, bool close);
+    // The reply is written: close, or wait for the next request.
+    void replied(bool close);
     void finishWithClose();
     void logRequest(const QString& fault);
 

@@ -17,6 +17,9 @@ struct SimHttpResponse {
     QByteArray reason;  // empty: the standard phrase for the status
     std::vector<std::pair<QByteArray, QByteArray>> headers;
     QByteArray body;
+    // That many spaces after the body, part of it, made only as they are
+    // sent: a page of any size starts at once and costs no memory.
+    qint64 filler = 0;
     bool chunked = false;     // send the body with chunked transfer-encoding
     bool closeAfter = false;  // close the connection after this reply
 
@@ -31,8 +34,32 @@ struct SimHttpResponse {
     static SimHttpResponse empty(int status);
 
     static QByteArray standardReason(int status);
-    // The bytes on the wire.
-    QByteArray serialize(bool keepAlive) const;
+    // The bytes on the wire (at most the first `limit` of them, when given).
+    QByteArray serialize(bool keepAlive, qint64 limit = -1) const;
+};
+
+// The bytes on the wire of a reply, made piece by piece as they are asked for.
+class SimHttpWire {
+public:
+    SimHttpWire(SimHttpResponse response, bool keepAlive);
+
+    // The next bytes, at most `max` of the body at a time; empty at the end.
+    QByteArray next(qint64 max);
+    bool atEnd() const { return _done; }
+
+private:
+    // `n` bytes of the body and its filler from `_offset` on.
+    QByteArray take(qint64 n);
+
+    SimHttpResponse _response;
+    QByteArray _head;
+    qint64 _length = 0;  // body and filler
+    qint64 _offset = 0;
+    qint64 _chunkLeft = 0;
+    qint64 _step = 7;
+    bool _inChunk = false;
+    bool _headSent = false;
+    bool _done = false;
 };
 
 }  // namespace device_simulator

@@ -157,20 +157,21 @@ TEST_F(MinerDiscovererTest, FailsWhenTheWorkerTimesOut) {
     }
 }
 
-// Warnings for a probe still running after the (shortened) delays only.
+// Warnings for a probe still running after the (shortened) delays only. Each
+// answer comes well clear of the delays around it.
 TEST_F(MinerDiscovererTest, WarnsAboutSlowProbesOnly) {
     AppSettings s = settings(UnlockSettings::defaults().copyWith(false));
-    s.timeouts.receive = 10.0;
+    s.timeouts.receive = 30.0;
     publish(s);
-    discoverer.setWarningDelays(1000ms, 2500ms);
+    discoverer.setWarningDelays(2000ms, 5000ms);
     auto slowAnswer = [](int ms) {
         FaultRule rule = FaultRule::make(FaultRule::delay, QStringLiteral("/"), "GET");
         rule.delayMs = ms;
         return std::vector<FaultRule>{rule};
     };
     const auto quick = addDevice(QStringLiteral("probe"), {{"answer", "redirect_http"}});
-    const auto slow = addDevice(QStringLiteral("probe"), {{"answer", "redirect_http"}}, slowAnswer(1600));
-    const auto slower = addDevice(QStringLiteral("probe"), {{"answer", "redirect_http"}}, slowAnswer(3200));
+    const auto slow = addDevice(QStringLiteral("probe"), {{"answer", "redirect_http"}}, slowAnswer(3500));
+    const auto slower = addDevice(QStringLiteral("probe"), {{"answer", "redirect_http"}}, slowAnswer(6500));
 
     struct Outcome {
         bool done = false;
@@ -184,9 +185,9 @@ TEST_F(MinerDiscovererTest, WarnsAboutSlowProbesOnly) {
         outcomes.push_back(std::make_shared<Outcome>());
         auto running = run(device->ip(), outcomes.back());
     }
+    // The slower one ends after both delays of every probe have passed.
     ASSERT_TRUE(test_support::spinUntil(
-        [&] { return outcomes[0]->done && outcomes[1]->done && outcomes[2]->done; }, 20s));
-    test_support::spinFor(2600ms);  // past both delays of every probe
+        [&] { return outcomes[0]->done && outcomes[1]->done && outcomes[2]->done; }, 30s));
 
     const auto warnings = discovererLines(LogLevel::warning);
     auto tag = [](const std::shared_ptr<SimulatedDevice>& d) {

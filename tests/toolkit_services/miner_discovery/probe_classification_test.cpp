@@ -94,39 +94,106 @@ TEST_F(DiscoveryTest, ProbeFailuresGiveNoVerdict) {
                                      {"bad port", silent->addressText() + QStringLiteral(":99999")}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(verdictName(verdictOf(c.ip, rangeFor(c.ip.section(u':', 0, 0)))), "none");
+        EXPECT_EQ(verdictName(verdictOf(c.ip, rangeFor(c.ip.section(u':', 0, 0), std::nullopt, shortTimeouts()))),
+                  "none");
     }
 }
 
 // The probe reads the head and the first 64 KiB of a page, then hangs up:
-// the rest of a page is never waited for.
+// the rest of a page is never waited for, and how it ends does not matter.
 TEST_F(DiscoveryTest, ProbeStopsReadingAtTheCap) {
     const qsizetype cap = MinerProbe::maxBodyBytes;
+    const ordered_json bigPage = {{"padding_after", 1024 * 1024}};
+    auto cutAfter = [](FaultRule::Kind kind, qsizetype bytes) {
+        FaultRule cut = FaultRule::make(kind);
+        cut.truncateAt = bytes;
+        return std::vector<FaultRule>{cut};
+    };
+    // The page's start, then filler for as long as the probe reads.
+    auto endless = [](QByteArray framing) {
+        FaultRule flood = FaultRule::make(FaultRule::flood);
+        flood.body = "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + framing +
+                     "Connection: close\r\n\r\n<html><head><title>QuorrelOS</title>";
+        return std::vector<FaultRule>{flood};
+    };
     struct Case {
         const char* name;
         ordered_json config;
-        qsizetype cutAt;  // the device closes after this many bytes of its reply, -1: never
+        std::vector<FaultRule> faults;
         std::optional<MinerTypeEnum> expected;
     };
     const std::vector<Case> cases = {
-        {"a 64 MiB page", {{"padding_after", 64 * 1024 * 1024}}, -1, MinerTypeEnum::quorrel},
-        {"a page cut after the cap", {{"padding_after", 1024 * 1024}}, cap + 4096, MinerTypeEnum::quorrel},
-        {"a chunked page cut after the cap", {{"padding_after", 1024 * 1024}, {"chunked", true}}, cap + 4096,
+        {"a 64 MiB page", {{"padding_after", 64 * 1024 * 1024}}, {}, MinerTypeEnum::quorrel},
+        {"a page without end", {}, endless({}), MinerTypeEnum::quorrel},
+        {"a page longer than it says, without end", {}, endless("Content-Length: 1000000000\r\n"),
          MinerTypeEnum::quorrel},
-        {"a page cut before the cap", {{"padding_after", 1024 * 1024}}, cap / 2, std::nullopt},
+        {"a page cut after the cap", bigPage, cutAfter(FaultRule::truncate, cap + 4096), MinerTypeEnum::quorrel},
+        {"a chunked page cut after the cap", {{"padding_after", 1024 * 1024}, {"chunked", true}},
+         cutAfter(FaultRule::truncate, cap + 4096), MinerTypeEnum::quorrel},
+        {"a page cut before the cap", bigPage, cutAfter(FaultRule::truncate, cap / 2), std::nullopt},
+        {"a page reset after the cap", bigPage, cutAfter(FaultRule::reset, cap + 4096), MinerTypeEnum::quorrel},
+        {"a page reset before the cap", bigPage, cutAfter(FaultRule::reset, cap / 2), std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ordered_json config = c.config;
+        ordered_json config = c.config.is_null() ? ordered_json::object() : c.config;
         config["answer"] = "quorrel";
-        std::vector<FaultRule> faults;
-        if (c.cutAt >= 0) {
-            FaultRule cut = FaultRule::make(FaultRule::truncate);
-            cut.truncateAt = c.cutAt;
-            faults.push_back(cut);
-        }
-        const auto device = addDevice(QStringLiteral("probe"), config, faults);
+        const auto device = addDevice(QStringLiteral("probe"), config, c.faults);
         EXPECT_EQ(verdictName(verdictOf(device->ip(), rangeFor(device->ip()))), verdictName(c.expected));
+        const auto log = device->log();
+        ASSERT_EQ(log.size(), 1u);
+        const QString applied =
+            c.faults.empty() ? QString() : QString::fromLatin1(FaultRule::kindName(c.faults[0].kind));
+        EXPECT_EQ(log[0].fault, applied);
+    }
+}
+
+// A reset after what the probe needs leaves the verdict to what came before
+// it, even when the reset is already queued behind the last bytes the probe
+// reads; a reset before that fails the request.
+TEST_F(DiscoveryTest, ProbeDecidesFromWhatCameBeforeAReset) {
+    const qsizetype cap = MinerProbe::maxBodyBytes;
+    const QByteArray page = "<html><head><title>QuorrelOS</title></head><body>" + QByteArray(cap + 4096, ' ');
+    const QByteArray smallPage = "<html><head><title>QuorrelOS</title></head></html>";
+    auto head = [](const QByteArray& framing) {
+        return "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n" + framing + "Connection: close\r\n\r\n";
+    };
+    auto length = [](qsizetype n) { return "Content-Length: " + QByteArray::number(n) + "\r\n"; };
+    QByteArray chunked;
+    for (qsizetype at = 0; at < page.size(); at += 4000) {
+        const QByteArray chunk = page.mid(at, 4000);
+        chunked += QByteArray::number(chunk.size(), 16) + "\r\n" + chunk + "\r\n";
+    }
+    struct Case {
+        const char* name;
+        QByteArray reply;  // sent in pieces of 32 KiB, then the reset
+        std::optional<MinerTypeEnum> expected;
+    };
+    const std::vector<Case> cases = {
+        {"a whole small page", head(length(smallPage.size())) + smallPage, MinerTypeEnum::quorrel},
+        {"a page past the cap", head(length(1024 * 1024)) + page, MinerTypeEnum::quorrel},
+        {"a chunked page past the cap", head("Transfer-Encoding: chunked\r\n") + chunked, MinerTypeEnum::quorrel},
+        {"a page without a length, past the cap", head({}) + page, MinerTypeEnum::quorrel},
+        {"a page cut before the cap", head(length(1024 * 1024)) + page.left(cap / 2), std::nullopt},
+        {"a page without a length, cut before the cap", head({}) + page.left(cap / 2), std::nullopt},
+        {"inside the head", head(length(1024 * 1024)).left(20), std::nullopt},
+    };
+    const AppSettings admitAll = settings(UnlockSettings::defaults().copyWith(false));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<QByteArray> pieces;
+        for (qsizetype at = 0; at < c.reply.size(); at += 32 * 1024) pieces.push_back(c.reply.mid(at, 32 * 1024));
+        ResettingPeer peer;
+        const auto request = MinerProbe::requestFor(peer.ipText(), rangeFor(peer.ipText()), admitAll);
+        ASSERT_TRUE(request);
+        // On this thread, so that the peer knows what the probe has read.
+        auto verdict = std::make_shared<std::optional<std::optional<MinerTypeEnum>>>();
+        auto probe = [](MinerProbe::Request r, std::shared_ptr<std::optional<std::optional<MinerTypeEnum>>> out)
+            -> QCoro::Task<void> { *out = co_await MinerProbe::run(std::move(r), nullptr); }(*request, verdict);
+        ASSERT_TRUE(peer.takeRequest());
+        ASSERT_TRUE(peer.answerThenReset(pieces));
+        ASSERT_TRUE(test_support::spinUntil([&] { return verdict->has_value(); }, 20s));
+        EXPECT_EQ(verdictName(**verdict), verdictName(c.expected));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "tools/device_simulator/device_simulator.h"
 #include "tools/device_simulator/loopback_allocator.h"
 #include "tools/device_simulator/scripted_family.h"
+#include "tools/device_simulator/sim_http_response.h"
 
 using namespace std::chrono_literals;
 using namespace device_simulator;
@@ -183,12 +184,47 @@ TEST(DeviceSimulator, LogsRequestsExactlyAndAnswersWhileTheCallerThreadBlocks) {
     EXPECT_EQ(line["body_base64"], QByteArray("ab\0cd", 5).toBase64().toStdString());
 }
 
+// Filler goes on the wire exactly as if it were written into the body, in
+// whatever pieces it is taken.
+TEST(SimHttpWire, SendsFillerAsPartOfTheBody) {
+    struct Case {
+        const char* name;
+        int status;
+        bool chunked;
+        bool keepAlive;
+    };
+    const std::vector<Case> cases = {
+        {"plain", 200, false, false},
+        {"chunked", 200, true, true},
+        {"no body", 204, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimHttpResponse withFiller = SimHttpResponse::text(c.status, "<p>page</p>", "text/html");
+        withFiller.addHeader("X-Extra", "1");
+        withFiller.chunked = c.chunked;
+        withFiller.filler = 5000;
+        SimHttpResponse written = withFiller;
+        written.body += QByteArray(5000, ' ');
+        written.filler = 0;
+        const QByteArray whole = written.serialize(c.keepAlive);
+        EXPECT_EQ(withFiller.serialize(c.keepAlive), whole);
+        EXPECT_EQ(withFiller.serialize(c.keepAlive, 100), whole.left(100));
+        SimHttpWire wire(withFiller, c.keepAlive);
+        QByteArray pieces;
+        while (!wire.atEnd()) pieces += wire.next(33);
+        EXPECT_EQ(pieces, whole);
+    }
+}
+
 TEST(DeviceSimulator, InjectsFaultsPerEndpoint) {
     DeviceSimulator sim;
     const auto dev = sim.addDevice(QStringLiteral("scripted"),
                                    {{"routes", {{"* /api/v1/summary", okRoute(R"({"miner":{}})")},
                                                 {"* /api/v1/status", okRoute("status")}}}});
-    const HttpClient client = clientFor(*dev, 300ms);
+    // A short receive time-out only where the time-out is the outcome.
+    const HttpClient client = clientFor(*dev);
+    const HttpClient impatient = clientFor(*dev, 300ms);
     auto fault = [](Json j) { return FaultRule::fromJson(j); };
     struct Case {
         const char* name;
@@ -220,7 +256,9 @@ TEST(DeviceSimulator, InjectsFaultsPerEndpoint) {
         SCOPED_TRACE(c.name);
         dev->setFaults({c.rule});
         dev->clearLog();
-        const auto got = call(client, HttpRequest("GET", QStringLiteral("/api/v1/summary")));
+        const auto* expectedKind = std::get_if<HttpClientException::Kind>(&c.expected);
+        const bool timesOut = expectedKind && *expectedKind == HttpClientException::receiveTimeout;
+        const auto got = call(timesOut ? impatient : client, HttpRequest("GET", QStringLiteral("/api/v1/summary")));
         ASSERT_EQ(got.index(), c.expected.index());
         if (const auto* kind = std::get_if<HttpClientException::Kind>(&c.expected)) {
             EXPECT_EQ(std::get<HttpClientException::Kind>(got), *kind);

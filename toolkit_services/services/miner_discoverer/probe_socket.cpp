@@ -179,7 +179,9 @@ bool ProbeSocket::pull() {
             return false;
         }
         if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return true;
-        fail(Failure::error);  // reset
+        // A reset: the bytes that came before it are read first.
+        _broken = true;
+        return false;
     }
     return true;
 }
@@ -188,9 +190,11 @@ QCoro::Task<bool> ProbeSocket::waitForData(Clock::time_point deadline) {
     const qsizetype start = _buffer.size();
     for (;;) {
         throwIfCancelled();
+        if (_broken) fail(Failure::error);
         if (_peerClosed) co_return _buffer.size() > start;
         pull();
         if (_buffer.size() > start) co_return true;
+        if (_broken) fail(Failure::error);
         if (_peerClosed) co_return false;
         const auto outcome = co_await Wait(*this, Readiness::readable, deadline);
         if (outcome == Wait::timeout) fail(Failure::timeout);

@@ -45,7 +45,8 @@ public:
     QCoro::Task<void> send(QByteArray data, std::chrono::milliseconds timeout);
 
     // Appends what arrives to the buffer: true once at least one byte more
-    // came, false when the peer has closed. Fails at the deadline.
+    // came, false when the peer has closed. Fails at the deadline, and on a
+    // reset, but only once the bytes that came before it are in the buffer.
     QCoro::Task<bool> waitForData(Clock::time_point deadline);
 
     const QByteArray& buffer() const { return _buffer; }
@@ -56,7 +57,7 @@ private:
     enum class Readiness { readable, writable };
 
     ProbeSocket(int descriptor, std::shared_ptr<CancelSignal> cancel);
-    // Reads what the socket holds; false when the peer has closed.
+    // Reads what the socket holds; false when the peer has closed or reset.
     bool pull();
     void throwIfCancelled() const;
 
@@ -65,4 +66,5 @@ private:
 
     QByteArray _buffer;
     bool _peerClosed = false;
+    bool _broken = false;  // reset or failed after the bytes in the buffer
 };
