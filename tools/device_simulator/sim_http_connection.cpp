@@ -12,7 +12,7 @@ namespace {
 
 constexpr qsizetype kMaxHead = 64 * 1024;
 // A streamed reply keeps at most this much queued on the socket.
-constexpr qint64 kQueued = 64 * 1024;
+constexpr qint64 kWireQueued = 64 * 1024;
 constexpr qint64 kPiece = 16 * 1024;
 
 }  // namespace
@@ -309,7 +309,7 @@ void SimHttpConnection::stream(SimHttpResponse response, bool close) {
     auto wire = std::make_shared<SimHttpWire>(std::move(response), _keepAlive);
     auto link = std::make_shared<QMetaObject::Connection>();
     auto fill = [this, wire, link, close] {
-        while (_socket->state() == QAbstractSocket::ConnectedState && _socket->bytesToWrite() < kQueued) {
+        while (_socket->state() == QAbstractSocket::ConnectedState && _socket->bytesToWrite() < kWireQueued) {
             if (wire->atEnd()) {
                 disconnect(*link);
                 replied(close);
