@@ -1,5 +1,7 @@
 #include "toolkit/util/typed_length_validator.h"
 
+#include "toolkit/util/inserted_span.h"
+
 #include <QLineEdit>
 
 #include <algorithm>
@@ -18,21 +20,11 @@ void TypedLengthValidator::setTextAsIs(const QString& text) {
 QValidator::State TypedLengthValidator::validate(QString& input, int& pos) const {
     const qsizetype newSize = input.size();
     if (newSize <= _limit) return Acceptable;
-    // The inserted part: what lies between the common start and end of the
-    // text before and after the edit.
-    const qsizetype oldSize = _accepted.size();
-    qsizetype head = 0;
-    while (head < oldSize && head < newSize && _accepted.at(head) == input.at(head)) ++head;
-    qsizetype tail = 0;
-    while (tail < oldSize - head && tail < newSize - head &&
-           _accepted.at(oldSize - 1 - tail) == input.at(newSize - 1 - tail)) {
-        ++tail;
-    }
-    const qsizetype insertedSize = newSize - head - tail;
+    const auto [head, tail, insertedSize] = InsertedSpan::between(_accepted, input);
     if (insertedSize <= 0) return Acceptable;
     const qsizetype kept = std::max<qsizetype>(0, _limit - (newSize - insertedSize));
     // Nothing removed and nothing fits: the edit is undone.
-    if (kept == 0 && newSize - insertedSize == oldSize) return Invalid;
+    if (kept == 0 && newSize - insertedSize == _accepted.size()) return Invalid;
     const qsizetype dropped = insertedSize - kept;
     if (pos >= head + insertedSize) {
         pos -= static_cast<int>(dropped);

@@ -1,5 +1,7 @@
 #include "toolkit/view/pool_settings/worker_input_validator.h"
 
+#include "toolkit/util/inserted_span.h"
+
 #include <QLineEdit>
 
 #include <algorithm>
@@ -16,18 +18,8 @@ bool WorkerInputValidator::accepts(QChar character) {
 }
 
 QValidator::State WorkerInputValidator::validate(QString& input, int& pos) const {
-    // The inserted part: what lies between the common start and end of the
-    // text before and after the edit.
-    const qsizetype oldSize = _accepted.size();
     const qsizetype newSize = input.size();
-    qsizetype head = 0;
-    while (head < oldSize && head < newSize && _accepted.at(head) == input.at(head)) ++head;
-    qsizetype tail = 0;
-    while (tail < oldSize - head && tail < newSize - head &&
-           _accepted.at(oldSize - 1 - tail) == input.at(newSize - 1 - tail)) {
-        ++tail;
-    }
-    const qsizetype insertedSize = newSize - head - tail;
+    const auto [head, tail, insertedSize] = InsertedSpan::between(_accepted, input);
     if (insertedSize <= 0) return Acceptable;
     const qsizetype room = std::max<qsizetype>(0, maxLength - (newSize - insertedSize));
     QString kept;
