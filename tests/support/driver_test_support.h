@@ -19,11 +19,15 @@
 
 namespace test_support {
 
+// How long a driver call may take before the test gives up on it: far above
+// every device time-out the tests set, so that only a hang reaches it.
+inline constexpr std::chrono::seconds kDriverCallBound{60};
+
 // The message of the AppException the task fails with ("" when it ends well).
 template <typename T>
 QString failureOf(QCoro::Task<T> task) {
     try {
-        runTask(std::move(task), std::chrono::seconds(10));
+        runTask(std::move(task), kDriverCallBound);
     } catch (const AppException& e) {
         return e.message();
     } catch (const std::exception& e) {
@@ -51,9 +55,9 @@ public:
 
     template <typename T>
     static T run(QCoro::Task<T> task) {
-        return runTask(std::move(task), std::chrono::seconds(10));
+        return runTask(std::move(task), kDriverCallBound);
     }
-    static void run(QCoro::Task<void> task) { runTask(std::move(task), std::chrono::seconds(10)); }
+    static void run(QCoro::Task<void> task) { runTask(std::move(task), kDriverCallBound); }
 
     template <typename T>
     static QString failureOf(QCoro::Task<T> task) {

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/driver_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/support/worker_pool_suite.h"
 #include "toolkit_services/exceptions/error_text.h"
@@ -50,9 +51,9 @@ public:
 
     template <typename T>
     static T run(QCoro::Task<T> task) {
-        return test_support::runTask(std::move(task), 10s);
+        return test_support::runTask(std::move(task), test_support::kDriverCallBound);
     }
-    static void run(QCoro::Task<void> task) { test_support::runTask(std::move(task), 10s); }
+    static void run(QCoro::Task<void> task) { test_support::runTask(std::move(task), test_support::kDriverCallBound); }
 
     // The failure of the task, or nullptr when it ended well.
     template <typename T>
