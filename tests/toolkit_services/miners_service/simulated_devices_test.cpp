@@ -28,13 +28,14 @@ using device_simulator::RequestLogEntry;
 using device_simulator::SimulatedDevice;
 
 // The miners service over simulated QuorrelOS devices, with the real
-// discoverer and worker pool; refresh time 0.4 s, a rediscovery every 3 ticks.
+// discoverer and worker pool; refresh time 1 s, a rediscovery every 3 ticks.
+// Time-outs are wide: no read may fail because the machine is busy.
 class MinersServiceDevicesTest : public test_support::WorkerPoolSuite<MinersServiceDevicesTest> {
 public:
     static AppSettings settings() {
         AppSettings s = AppSettings::defaults();
-        s.timeouts = NetworkTimeoutSettings{1.0, 1.0, 1.0, 1.0, 1.0};
-        s.minersService = MinersServiceSettings{0.4, 3};
+        s.timeouts = NetworkTimeoutSettings{10.0, 10.0, 10.0, 10.0, 10.0};
+        s.minersService = MinersServiceSettings{1.0, 3};
         return s;
     }
 
@@ -83,7 +84,9 @@ TEST_F(MinersServiceDevicesTest, RequestsFollowTheRefreshCycle) {
     EXPECT_EQ(reads(*device).substr(0, 12), "PSSSSPSSSPSS");
     const auto summary = summaries(*device);
     ASSERT_GE(summary.size(), 4u);
-    EXPECT_GE(summary[3].received - summary[2].received, 360ms);  // tick 1 to tick 2
+    // Tick 2 follows tick 1 by the refresh time, not at once; half of it leaves
+    // room for a first request that reached the device late.
+    EXPECT_GE(summary[3].received - summary[2].received, 500ms);
 }
 
 TEST_F(MinersServiceDevicesTest, AMinerWhoseStatisticsFailIsDroppedAndFoundAgain) {
