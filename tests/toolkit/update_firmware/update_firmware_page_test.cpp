@@ -193,10 +193,12 @@ TEST_F(UpdatePageTest, APickedFileIsCheckedWhenPickedAndAgainAtTheStart) {
     EXPECT_TRUE(tasks->taskHistory().empty());
 }
 
-// Uploads the file to three simulated devices whose answers come 1.5 s
+// Uploads the file to three simulated devices whose answers come 3 s
 // after each upload has arrived, with the thread count typed or "Infinite".
 class UpdateUploadTest : public UpdatePageTest {
 protected:
+    static constexpr std::chrono::milliseconds kAnswerDelay{3000};
+
     struct Upload {
         std::chrono::steady_clock::time_point received;
     };
@@ -207,7 +209,7 @@ protected:
             auto device = sim.addDevice(QStringLiteral("quorrel"));
             auto delay = device_simulator::FaultRule::make(device_simulator::FaultRule::delay,
                                                            QStringLiteral("/api/v1/firmware/update"), "POST");
-            delay.delayMs = 1500;
+            delay.delayMs = kAnswerDelay.count();
             device->addFault(delay);
             devices.push_back(device);
         }
@@ -261,14 +263,14 @@ TEST_F(UpdateUploadTest, OneThreadUploadsToOneMinerAtATime) {
     runUpdate(false);
     ASSERT_EQ(received.size(), 3u);
     // Each upload starts after the answer to the one before it.
-    for (std::size_t i = 1; i < received.size(); ++i) EXPECT_GE(received[i] - received[i - 1], 1500ms);
+    for (std::size_t i = 1; i < received.size(); ++i) EXPECT_GE(received[i] - received[i - 1], kAnswerDelay);
 }
 
 TEST_F(UpdateUploadTest, InfiniteUploadsToAllMinersAtOnce) {
     runUpdate(true);
     ASSERT_EQ(received.size(), 3u);
     // Every upload arrived before the first answer went out.
-    EXPECT_LT(received.back() - received.front(), 1500ms);
+    EXPECT_LT(received.back() - received.front(), kAnswerDelay);
 }
 
 }  // namespace

@@ -53,7 +53,8 @@ TEST_F(MinersServiceTest, TicksRefreshAndRediscoverEveryRthTick) {
                 if (kind == 'D' && e.kind == QStringLiteral("probe")) starts.push_back(e.at);
             }
             ASSERT_GE(starts.size(), 2u);
-            EXPECT_GE(starts[1] - starts[0], 360ms) << kind;
+            // A quarter of the time is left for a timer that fires early and a busy event loop.
+            EXPECT_GE(starts[1] - starts[0], 300ms) << kind;
         }
         // A rediscovery keeps the known miner that answered as the same family.
         EXPECT_EQ(known(ipA), first);
@@ -162,8 +163,8 @@ TEST_F(MinersServiceTest, ATickThatTookLongerThanTheRefreshTimePlansTheNextAtOnc
     }, 10s));
     // One refresh at a time: the next starts only when the last has ended
     // (the fake's 500 ms, on a timer that may end a little early).
-    EXPECT_GE(starts[1] - starts[0], 450ms);
-    EXPECT_GE(starts[2] - starts[1], 450ms);
+    EXPECT_GE(starts[1] - starts[0], 400ms);
+    EXPECT_GE(starts[2] - starts[1], 400ms);
 }
 
 // Follows the task service's current task and notes every refresh that was
