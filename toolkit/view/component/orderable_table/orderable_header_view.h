@@ -7,14 +7,15 @@
 #include <map>
 
 // The header row of an orderable table. Each section paints its text (5 units
-// of padding, 24 more free on the right for the gear, 20 more while sorted), an
-// arrow at its right end while the owner sorts by the column, and a settings
-// gear at its right edge, 20 units further in while sorted. The gear is
-// revealed while the pointer is over the section: after 200 ms it turns from
-// 0.8 of a turn back to upright during 600 ms while sliding in from two icon
-// widths to the right; leaving plays it backwards. A click on the gear emits gearClicked(); elsewhere on a sortable
-// section it emits sectionClicked() (QHeaderView's), which the table turns
-// into a sort request. The model must be an OrderableTableModelBase.
+// of padding, 24 more free on the right for the gear, 20 more while sorted),
+// an arrow at its right end while the owner sorts by the column, and a
+// settings gear at its right edge, 20 units further in while sorted. The gear
+// is revealed while the pointer is over the section: after 200 ms it turns
+// from 0.8 of a turn back to upright during 600 ms while sliding in from two
+// icon widths to the right; leaving plays it backwards. A click on the gear
+// emits gearClicked(); elsewhere on a sortable section it emits
+// sectionClicked() (QHeaderView's), which the table turns into a sort
+// request. The model must be an OrderableTableModelBase.
 class OrderableHeaderView : public QHeaderView {
     Q_OBJECT
 public:

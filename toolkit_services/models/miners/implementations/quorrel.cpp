@@ -336,11 +336,11 @@ QCoro::Task<MinerRestartResponse> Quorrel::changePools(std::vector<std::optional
             records.push_back(AntminerMinerConfigPoolDto{});
         }
     }
-    ordered_json sent = ordered_json::array();
-    for (const auto& record : records) sent.push_back(record.toJson());
     AntminerInputConfigDto body;
     body.miner = AntminerMinerConfigDto{std::move(records)};
-    const auto answer = co_await _repository.updateSettings(body.toJson(), _requestHeaders());
+    ordered_json request = body.toJson();
+    ordered_json sent = request["miner"]["pools"];
+    const auto answer = co_await _repository.updateSettings(std::move(request), _requestHeaders());
     _storeSentPools(std::move(sent));
     co_return MinerRestartResponse(answer.rebootRequired(), answer.restartRequired());
 }
