@@ -95,7 +95,11 @@ TEST(CliArgumentChecks, OptionErrorsStopBeforeAnyServiceOrSettingsFile) {
         {{"cli", "reboot"}, bytes(""), "[ips] argument error: 0 correct network ranges found"},
         {{"cli", "reboot", "10.0.0.0-10.16.0.0"}, std::nullopt, "[ips] argument error: more than 1048576 ips in range"},
         {{"cli", "reboot"}, manyBlocks(4097), "[ips] argument error: more than 1048576 ips in range"},
-        {{"cli", "reboot", "10.0.0.300"}, std::nullopt, "Invalid IPv4 range"},
+        {{"cli", "reboot", "10.0.0.300"}, std::nullopt,
+         "Invalid address: IP address could not contain numbers over 255"},
+        // A fifth dotted piece is a typo: refused, never scanned as its first four.
+        {{"cli", "reboot", "10.0.0.1.5"}, std::nullopt, "Invalid IPv4 range"},
+        {{"cli", "reboot", "-i", "10.0.0.1.5-9"}, std::nullopt, "Invalid IPv4 range"},
         {{"cli", "update", "-u", "missing.tar.gz", "-p", "xil", "-t", "nand", "-m", "s19", "10.0.0.1"}, std::nullopt,
          "[update-file] could not be found. Please check \"update-file\" argument and file existence"},
         {{"cli", "update", "-u", ".", "-p", "xil", "-t", "nand", "-m", "s19", "10.0.0.1"}, std::nullopt,
@@ -127,8 +131,6 @@ TEST(CliArgumentChecks, OptionErrorsStopBeforeAnyServiceOrSettingsFile) {
         if (c.error.endsWith("allowed: ")) {
             EXPECT_TRUE(out.startsWith("Error parsing command arguments:\r\nargument parsing error: " + c.error))
                 << out.data();
-        } else if (c.error == "Invalid IPv4 range") {
-            EXPECT_TRUE(out.startsWith("Error parsing command arguments:\r\nargument parsing error: ")) << out.data();
         } else {
             EXPECT_EQ(out, "Error parsing command arguments:\r\nargument parsing error: " + c.error + "\r\n");
         }

@@ -167,6 +167,18 @@ TEST_F(ImportExportTest, AFileThatCannotBeReadChangesNothingAndSaysWhy) {
     EXPECT_EQ(err.rfind("error while parsing json: ", 0), 0U) << err;
 }
 
+// A range text with a fifth dotted piece is a typo: the import says so with
+// the range's error and adds nothing, rather than taking its first four.
+TEST_F(ImportExportTest, ARangeOfMoreThanFourPiecesIsRefusedWithTheRangeError) {
+    add("10.0.0.1");
+    const char* texts[] = {R"([{"range": "10.0.0.1.5"}])", R"([{"range": "10.0.0.2"}, {"range": "10.0.0.1.5-9"}])"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(importFrom(write("typo.json", text)), "error while parsing json: Invalid IPv4 range\n");
+        EXPECT_EQ(rangesOf(*cubit), (std::vector<std::pair<std::string, std::string>>{{"10.0.0.1", ""}}));
+    }
+}
+
 TEST_F(ImportExportTest, AnExportThatCannotBeWrittenSaysWhy) {
     add("10.0.0.1");
     dialogs->answer = file("no/such/dir/ranges.json");

@@ -61,6 +61,8 @@ TEST_F(NetworkRangesScreenTest, RefusedTextsShowTheirFailureAndAddNothing) {
         {"10.0.0.1:80-70", "10.0.0.1:80-70", "Invalid end-range port"},
         {"10.0.0.1-2-3", "10.0.0.1-2-3", "Invalid IPv4 range"},
         {"1o.0.0.1-2-3", "1.0.0.1-2-3", "Invalid IPv4 range"},
+        {"10.0.0.1.5", "10.0.0.1.5", "Invalid IPv4 range"},  // a fifth piece: not read as 10.0.0.1
+        {"10.0.0.1.5:80-90", "10.0.0.1.5:80-90", "Invalid IPv4 range"},
         {"10.0.0.0-10.16.0.0", "10.0.0.0-10.16.0.0", "The range holds more than 1048576 addresses"},
     };
     for (const auto& c : cases) {

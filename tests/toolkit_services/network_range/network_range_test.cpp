@@ -57,7 +57,6 @@ TEST(NetworkRangeTest, ExpandsEveryForm) {
         {"10.0.0.1-2.3.4.5", {}, 0},  // four end pieces: the whole end address
         {"010.0.0.1", {"10.0.0.1"}, 1},
         {"010.0.0.1-2", {"10.0.0.1", "10.0.0.2"}, 2},
-        {"10.0.0.1.7-2", {"10.0.0.1", "10.0.0.2"}, 2},  // the start is read by four pieces
         {" 10.0.0.1 - 2 ", {"10.0.0.1", "10.0.0.2"}, 2},
         {"255.255.255.254-255", {"255.255.255.254", "255.255.255.255"}, 2},
         {"10.0.0.5:4028", {"10.0.0.5:4028"}, 1},
@@ -121,6 +120,7 @@ TEST(NetworkRangeTest, StartAndPortFields) {
 TEST(NetworkRangeTest, RejectsBadStartAtConstruction) {
     const QString over255 = q("Invalid address: IP address could not contain numbers over 255");
     const QString badPort = q("Invalid start-range port");
+    const QString badRange = q("Invalid IPv4 range");
     const struct {
         const char* query;
         Kind kind;
@@ -135,6 +135,10 @@ TEST(NetworkRangeTest, RejectsBadStartAtConstruction) {
         {"10.0.0.256", Kind::validation, over255},
         {"10.0.0.256-300", Kind::validation, over255},
         {"10.0.0.256:80", Kind::validation, over255},
+        // A fifth piece is a typo: never read as the first four.
+        {"10.0.0.1.5", Kind::validation, badRange},
+        {"10.0.0.1.7-2", Kind::validation, badRange},
+        {"10.0.0.1.5:80", Kind::validation, badRange},
         {"10.0.0", Kind::format, {}},
         {"10.0.0:80", Kind::format, {}},
         {"", Kind::format, {}},

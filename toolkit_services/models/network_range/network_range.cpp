@@ -75,7 +75,10 @@ NetworkRange::Start NetworkRange::readStart(const QString& query) {
         address = pieces[0];
     }
     const IpHelper::Reading reading = IpHelper::read(address);
-    if (reading.code) {
+    if (reading.code && address.count(u'.') > 3) {
+        // A fifth piece is a typo, not an address to read by its first four.
+        start.failure = Failure{FailureKind::validation, invalidRangeText()};
+    } else if (reading.code) {
         start.code = *reading.code;
     } else if (reading.over255) {
         start.failure = Failure{FailureKind::validation, IpHelper::over255Text()};
@@ -111,8 +114,8 @@ NetworkRange::Edges NetworkRange::readEdges(const QString& query, const Start& s
         edges.failure = Failure{FailureKind::validation, invalidRangeText()};
         return edges;
     }
-    // The start has at least four pieces (it was read); the end replaces its last ones.
-    QStringList endAddress = pieces[0].split(u'.').mid(0, 4);
+    // The start has four pieces (it was read); the end replaces its last ones.
+    QStringList endAddress = pieces[0].split(u'.');
     endAddress = endAddress.mid(0, 4 - endPieces.size()) + endPieces;
     const IpHelper::Reading reading = IpHelper::read(endAddress.join(u'.'));
     if (reading.code) {

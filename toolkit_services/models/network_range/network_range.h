@@ -24,8 +24,9 @@ public:
     // The pattern of the two range separators, "-" and "~" (a new object per call).
     static QRegularExpression rangeSplitter();
 
-    // Throws ValidationException ("Invalid start-range port", or the over-255 text),
-    // or std::invalid_argument for a start address that is not four dotted numbers.
+    // Throws ValidationException ("Invalid start-range port", "Invalid IPv4 range"
+    // for a start of more than four dotted pieces, or the over-255 text), or
+    // std::invalid_argument for a start address that is not four dotted numbers.
     explicit NetworkRange(QString query, QString description = QString(), bool isSelected = false,
                           std::optional<NetworkTimeoutSettings> timeouts = std::nullopt,
                           std::optional<UnlockSettings> unlock = std::nullopt);
