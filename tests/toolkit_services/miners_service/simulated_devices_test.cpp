@@ -107,4 +107,32 @@ TEST_F(MinersServiceDevicesTest, AMinerWhoseStatisticsFailIsDroppedAndFoundAgain
     EXPECT_NE(service->miners().at(failing->ip()), first);
 }
 
+// A fleet with two passwords: the configured one, and a miner's own that the
+// operator typed last. A re-scan, and a rediscovery that finds a dropped
+// miner again, try each new miner with the typed password, then with the
+// configured one: none is left locked.
+TEST_F(MinersServiceDevicesTest, NewMinersOfAFleetWithTwoPasswordsAreAllUnlocked) {
+    const auto common = sim.addDevice(QStringLiteral("quorrel"));  // the configured password
+    const auto own = sim.addDevice(QStringLiteral("quorrel"), {{"password", "own"}});
+    service->setNetworkRanges({NetworkRange(common->ip(), QString(), true), NetworkRange(own->ip(), QString(), true)});
+    ASSERT_TRUE(test_support::spinUntil([&] { return service->miners().size() == 2; }, 30s));
+    EXPECT_TRUE(service->miners().at(common->ip())->unlocked());
+    EXPECT_FALSE(service->miners().at(own->ip())->unlocked());
+    test_support::runTask(service->unlockMiners(std::nullopt, QStringLiteral("own"), true), 60s);
+    ASSERT_TRUE(service->miners().at(own->ip())->unlocked());
+
+    test_support::runTask(service->discoverMiners(true), 60s);
+    ASSERT_EQ(service->miners().size(), 2u);
+    for (const auto& [ip, miner] : service->miners()) EXPECT_TRUE(miner->unlocked()) << ip.toStdString();
+
+    const auto dropped = service->miners().at(common->ip());
+    common->failStatistics(4);
+    ASSERT_TRUE(test_support::spinUntil([&] {
+        const auto it = service->miners().find(common->ip());
+        return it != service->miners().end() && it->second != dropped && it->second->unlockAttempted;
+    }, 60s));
+    EXPECT_TRUE(service->miners().at(common->ip())->unlocked());
+    EXPECT_TRUE(service->miners().at(own->ip())->unlocked());
+}
+
 }  // namespace

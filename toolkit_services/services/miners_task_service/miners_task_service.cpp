@@ -252,7 +252,8 @@ QCoro::Task<std::vector<std::shared_ptr<Miner>>> MinersTaskService::discoverMine
     }
     if (existingMiners.empty()) {
         chained.push_back(static_cast<int>(tasks.size()));
-        tasks.push_back(TaskBase::create<UnlockTask>(MinersMap{}, _lastPassword, _lastApiKey, settings, true));
+        tasks.push_back(TaskBase::create<UnlockTask>(MinersMap{}, _lastPassword, _lastApiKey, settings, true,
+                                                     UnlockTask::Attempts::untilUnlocked));
     }
     co_await addTaskToQueue(TaskBase::create<MultiTask>(std::move(tasks), chained));
 
@@ -264,7 +265,11 @@ QCoro::Task<std::vector<std::shared_ptr<Miner>>> MinersTaskService::discoverMine
         for (const auto& miner : found) {
             if (!miner->unlockAttempted) notUnlocked.insert({miner->ip(), miner});
         }
-        if (!notUnlocked.empty()) co_await unlock(std::move(notUnlocked), _lastApiKey, _lastPassword, true);
+        if (!notUnlocked.empty()) {
+            co_await runOperation(TaskBase::create<UnlockTask>(std::move(notUnlocked), _lastPassword, _lastApiKey,
+                                                               unlockSettings(), true,
+                                                               UnlockTask::Attempts::untilUnlocked));
+        }
     }
     co_return found;
 }

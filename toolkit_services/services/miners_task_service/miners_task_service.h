@@ -16,6 +16,7 @@
 #include "toolkit_services/models/tasks/base/notifiable_task_base.h"
 #include "toolkit_services/models/tasks/implementations/change_pools_task/pool_change.h"
 #include "toolkit_services/models/tasks/implementations/quorrel_configure_network/miner_network_config_change.h"
+#include "toolkit_services/models/tasks/implementations/unlock_task.h"
 #include "toolkit_services/services/miners_task_service/queued_task.h"
 #include "toolkit_services/util/stream_subject.h"
 
@@ -98,6 +99,8 @@ public:
     // chain "Discover Miners" [, "Restore CVITEK firmware"] [, "Unlock"], then
     // unlocks the found miners that had no unlock attempt when existingMiners
     // is not empty. Gives the miners found, in the order they were found.
+    // A found miner is tried with the last unlock's password or key, then
+    // with its configured method, before it is left locked.
     QCoro::Task<std::vector<std::shared_ptr<Miner>>> discoverMiners(std::vector<QString> ips,
                                                                     MinersMap existingMiners, IpRanges ipRanges,
                                                                     int priority = 0);

@@ -1,11 +1,14 @@
 #include "toolkit_services/models/tasks/implementations/unlock_task.h"
 
+#include <algorithm>
+#include <exception>
+
 #include "toolkit_services/exceptions/app_exception.h"
 #include "toolkit_services/models/miners/base/miner.h"
 
 namespace {
 
-std::optional<UnlockMethod> methodFor(const std::optional<UnlockSettings>& settings, MinerTypeEnum type) {
+std::optional<UnlockMethod> unlockMethodOfType(const std::optional<UnlockSettings>& settings, MinerTypeEnum type) {
     if (!settings) return std::nullopt;
     const auto entry = settings->minersUnlock.find(type);
     if (entry == settings->minersUnlock.end()) return std::nullopt;
@@ -15,21 +18,52 @@ std::optional<UnlockMethod> methodFor(const std::optional<UnlockSettings>& setti
 }  // namespace
 
 UnlockTask::UnlockTask(MinersMap miners, std::optional<QString> password, std::optional<QString> apiKey,
-                       std::optional<UnlockSettings> unlockSettings, bool quiet)
+                       std::optional<UnlockSettings> unlockSettings, bool quiet, Attempts attempts)
     : VoidResultMinersTask(std::move(miners), quiet, QStringLiteral("Unlock")),
       _password(std::move(password)),
       _apiKey(std::move(apiKey)),
-      _unlockSettings(std::move(unlockSettings)) {}
+      _unlockSettings(std::move(unlockSettings)),
+      _attempts(attempts) {}
 
-std::optional<UnlockMethod> UnlockTask::chooseUnlockMethod(const Miner& miner) const {
+std::optional<UnlockMethod> UnlockTask::givenMethod() const {
     if (_password) return UnlockMethod::passwordMethod(*_password);
     if (_apiKey) return UnlockMethod{UnlockTypeEnum::apiKey, *_apiKey, std::nullopt};
-    if (auto method = methodFor(miner.networkRange().unlock(), miner.type())) return method;
-    return methodFor(_unlockSettings, miner.type());
+    return std::nullopt;
+}
+
+std::optional<UnlockMethod> UnlockTask::configuredMethod(const Miner& miner) const {
+    if (auto method = unlockMethodOfType(miner.networkRange().unlock(), miner.type())) return method;
+    return unlockMethodOfType(_unlockSettings, miner.type());
+}
+
+std::optional<UnlockMethod> UnlockTask::chooseUnlockMethod(const Miner& miner) const {
+    if (auto method = givenMethod()) return method;
+    return configuredMethod(miner);
+}
+
+std::vector<UnlockMethod> UnlockTask::unlockMethods(const Miner& miner) const {
+    if (_attempts == Attempts::chosen) {
+        const auto chosen = chooseUnlockMethod(miner);
+        return chosen ? std::vector<UnlockMethod>{*chosen} : std::vector<UnlockMethod>{};
+    }
+    std::vector<UnlockMethod> methods;
+    for (auto method : {givenMethod(), configuredMethod(miner)}) {
+        if (method && std::find(methods.begin(), methods.end(), *method) == methods.end()) methods.push_back(*method);
+    }
+    return methods;
 }
 
 QCoro::Task<void> UnlockTask::iterate(int, std::shared_ptr<Miner> miner) {
-    const auto method = chooseUnlockMethod(*miner);
-    if (!method) throw AppException(QStringLiteral("Could not find unlock method for miner"));
-    co_await miner->unlock(*method);
+    const std::vector<UnlockMethod> methods = unlockMethods(*miner);
+    if (methods.empty()) throw AppException(QStringLiteral("Could not find unlock method for miner"));
+    std::exception_ptr failure;
+    for (const UnlockMethod& method : methods) {
+        try {
+            co_await miner->unlock(method);
+            co_return;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    std::rethrow_exception(failure);
 }
