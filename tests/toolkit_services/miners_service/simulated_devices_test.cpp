@@ -135,4 +135,33 @@ TEST_F(MinersServiceDevicesTest, NewMinersOfAFleetWithTwoPasswordsAreAllUnlocked
     EXPECT_TRUE(service->miners().at(own->ip())->unlocked());
 }
 
+// After a password change the miners that took it are unlocked with the new
+// password by the later unlocks: the one after a key removal, a re-scan's.
+TEST_F(MinersServiceDevicesTest, MinersThatTookANewPasswordAreUnlockedWithItLater) {
+    const auto changed = sim.addDevice(QStringLiteral("quorrel"));
+    const auto kept = sim.addDevice(QStringLiteral("quorrel"));
+    service->setNetworkRanges({NetworkRange(changed->ip(), QString(), true), NetworkRange(kept->ip(), QString(), true)});
+    ASSERT_TRUE(test_support::spinUntil([&] {
+        return service->miners().size() == 2 && service->miners().at(changed->ip())->unlocked() &&
+               service->miners().at(kept->ip())->unlocked();
+    }, 30s));
+    test_support::runTask(service->changePassword(QStringLiteral("brisk"), {changed->ip()}, QStringLiteral("n3w")), 60s);
+    ASSERT_EQ(changed->state()["password"], "n3w");
+    const auto unlockedBoth = [&] {
+        std::string out;
+        for (const auto& [ip, miner] : service->miners()) out += miner->unlocked() ? 'U' : 'L';
+        return out;
+    };
+    EXPECT_EQ(unlockedBoth(), "UU");
+
+    test_support::runTask(service->addApiKey(QStringLiteral("k1"), QStringLiteral("lab"), {}), 60s);
+    test_support::runTask(service->removeApiKey(QStringLiteral("k1"), {}), 60s);
+    EXPECT_EQ(changed->state()["counters"].value("delete_api_key", 0), 1);
+    EXPECT_EQ(unlockedBoth(), "UU");
+
+    test_support::runTask(service->discoverMiners(true), 60s);
+    ASSERT_EQ(service->miners().size(), 2u);
+    EXPECT_EQ(unlockedBoth(), "UU");
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 #include "toolkit_services/services/miners_task_service/miners_task_service.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "toolkit_services/models/miners/base/miner.h"
+#include "toolkit_services/models/miners/implementations/quorrel.h"
 #include "toolkit_services/models/settings/app_settings.h"
 #include "toolkit_services/models/tasks/base/multi_task.h"
 #include "toolkit_services/models/tasks/implementations/add_api_key_task.h"
@@ -208,12 +210,27 @@ QCoro::Task<void> MinersTaskService::quorrelConfigureNetwork(MinersMap miners, N
 }
 
 QCoro::Task<void> MinersTaskService::changePassword(MinersMap miners, QString currentPassword, QString newPassword) {
+    auto self = shared_from_this();
     auto change = TaskBase::create<ChangePasswordTask>(miners, std::move(currentPassword), newPassword);
     // Chained: a miner whose password did not change keeps its session.
-    auto unlock = TaskBase::create<UnlockTask>(std::move(miners), std::move(newPassword), std::nullopt,
-                                               unlockSettings(), true);
-    co_await runOperation(TaskBase::create<MultiTask>(
-        std::vector<std::shared_ptr<TaskBase>>{std::move(change), std::move(unlock)}, std::vector<int>{1}));
+    auto unlock = TaskBase::create<UnlockTask>(miners, newPassword, std::nullopt, unlockSettings(), true);
+    std::exception_ptr failure;
+    try {
+        co_await runOperation(TaskBase::create<MultiTask>(
+            std::vector<std::shared_ptr<TaskBase>>{std::move(change), std::move(unlock)}, std::vector<int>{1}));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    rememberTakenPasswords(miners, newPassword);
+    if (failure) std::rethrow_exception(failure);
+}
+
+void MinersTaskService::rememberTakenPasswords(const MinersMap& miners, const QString& password) {
+    // The driver holds what the device took, even when the unlock after the change failed.
+    for (const auto& [ip, miner] : miners) {
+        const auto* quorrel = dynamic_cast<const Quorrel*>(miner.get());
+        if (quorrel && quorrel->takenPassword() == password) _takenPasswords.insert(ip, password);
+    }
 }
 
 QCoro::Task<void> MinersTaskService::addApiKey(MinersMap miners, QString key, QString description) {
@@ -231,8 +248,8 @@ QCoro::Task<void> MinersTaskService::removeApiKey(MinersMap miners, QString key)
     std::optional<QString> apiKey = _lastApiKey == key ? std::nullopt : _lastApiKey;
     auto remove = TaskBase::create<RemoveApiKeyTask>(miners, std::move(key));
     // Chained: a miner that still holds the key keeps its session.
-    auto unlock = TaskBase::create<UnlockTask>(std::move(miners), _lastPassword, std::move(apiKey),
-                                               unlockSettings(), true);
+    auto unlock = TaskBase::create<UnlockTask>(std::move(miners), _lastPassword, std::move(apiKey), unlockSettings(),
+                                               true, UnlockTask::Attempts::untilUnlocked, _takenPasswords);
     co_await runOperation(TaskBase::create<MultiTask>(
         std::vector<std::shared_ptr<TaskBase>>{std::move(remove), std::move(unlock)}, std::vector<int>{1}));
 }
@@ -253,7 +270,7 @@ QCoro::Task<std::vector<std::shared_ptr<Miner>>> MinersTaskService::discoverMine
     if (existingMiners.empty()) {
         chained.push_back(static_cast<int>(tasks.size()));
         tasks.push_back(TaskBase::create<UnlockTask>(MinersMap{}, _lastPassword, _lastApiKey, settings, true,
-                                                     UnlockTask::Attempts::untilUnlocked));
+                                                     UnlockTask::Attempts::untilUnlocked, _takenPasswords));
     }
     co_await addTaskToQueue(TaskBase::create<MultiTask>(std::move(tasks), chained));
 
@@ -268,7 +285,7 @@ QCoro::Task<std::vector<std::shared_ptr<Miner>>> MinersTaskService::discoverMine
         if (!notUnlocked.empty()) {
             co_await runOperation(TaskBase::create<UnlockTask>(std::move(notUnlocked), _lastPassword, _lastApiKey,
                                                                unlockSettings(), true,
-                                                               UnlockTask::Attempts::untilUnlocked));
+                                                               UnlockTask::Attempts::untilUnlocked, _takenPasswords));
         }
     }
     co_return found;

@@ -67,6 +67,9 @@ public:
     // The credentials given to the last unlock (also when absent).
     const std::optional<QString>& lastPassword() const { return _lastPassword; }
     const std::optional<QString>& lastApiKey() const { return _lastApiKey; }
+    // The new password of each address whose device took a password change;
+    // the later unlocks that the operator does not type try it first.
+    const UnlockTask::TakenPasswords& takenPasswords() const { return _takenPasswords; }
 
     // Closes the current-task subject; the instance stays usable.
     void dispose();
@@ -99,8 +102,9 @@ public:
     // chain "Discover Miners" [, "Restore CVITEK firmware"] [, "Unlock"], then
     // unlocks the found miners that had no unlock attempt when existingMiners
     // is not empty. Gives the miners found, in the order they were found.
-    // A found miner is tried with the last unlock's password or key, then
-    // with its configured method, before it is left locked.
+    // A found miner is tried with the password it took in a change, the last
+    // unlock's password or key, then its configured method, before it is
+    // left locked.
     QCoro::Task<std::vector<std::shared_ptr<Miner>>> discoverMiners(std::vector<QString> ips,
                                                                     MinersMap existingMiners, IpRanges ipRanges,
                                                                     int priority = 0);
@@ -112,6 +116,7 @@ private:
     // Hands the task over and waits for its outcome, dropping the result.
     QCoro::Task<void> runOperation(std::shared_ptr<TaskBase> task);
     std::optional<UnlockSettings> unlockSettings() const;
+    void rememberTakenPasswords(const MinersMap& miners, const QString& password);
 
     std::shared_ptr<MinerDiscoverer> _discoverer;
     SettingsService* _settingsService;
@@ -120,4 +125,5 @@ private:
     StreamSubject<History> _taskHistoryController{History{}};
     std::optional<QString> _lastPassword;
     std::optional<QString> _lastApiKey;
+    UnlockTask::TakenPasswords _takenPasswords;
 };

@@ -305,6 +305,7 @@ QCoro::Task<MinerRestartResponse> Quorrel::changePassword(QString currentPasswor
     AntminerInputConfigDto body;
     body.password = AntminerConfigPasswordDto{currentPassword, newPassword};
     co_await _repository.updateSettings(body.toJson(), _requestHeaders());
+    _takenPassword = newPassword;
     co_await unlock(UnlockMethod::passwordMethod(newPassword));
     co_return MinerRestartResponse::none();
 }

@@ -44,6 +44,9 @@ public:
     const std::optional<nlohmann::ordered_json>& settings() const { return _settings; }
     const std::optional<MinerHotelFee>& settingsHotelFee() const { return _settingsHotelFee; }
     const std::optional<AuthHeader>& authHeader() const { return _authHeader; }
+    // The new password of the last password change the device took through
+    // this driver (also when the unlock after it failed).
+    const std::optional<QString>& takenPassword() const { return _takenPassword; }
 
     // Readings.
     bool unlocked() const override;
@@ -76,6 +79,7 @@ public:
 
     // Password (a token request) or API key (no request), then a status check.
     QCoro::Task<void> unlock(UnlockMethod method) override;
+    // Sends the password, then unlocks with the new one.
     QCoro::Task<MinerRestartResponse> changePassword(QString currentPassword, QString newPassword) override;
     // A slot left empty keeps the device's pool at that position, read from
     // the settings (which are read first when none are held). Once the device
@@ -120,4 +124,5 @@ private:
     std::optional<nlohmann::ordered_json> _settings;
     std::optional<MinerHotelFee> _settingsHotelFee;
     std::optional<AuthHeader> _authHeader;
+    std::optional<QString> _takenPassword;
 };

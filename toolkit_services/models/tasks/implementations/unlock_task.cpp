@@ -18,17 +18,25 @@ std::optional<UnlockMethod> unlockMethodOfType(const std::optional<UnlockSetting
 }  // namespace
 
 UnlockTask::UnlockTask(MinersMap miners, std::optional<QString> password, std::optional<QString> apiKey,
-                       std::optional<UnlockSettings> unlockSettings, bool quiet, Attempts attempts)
+                       std::optional<UnlockSettings> unlockSettings, bool quiet, Attempts attempts,
+                       TakenPasswords takenPasswords)
     : VoidResultMinersTask(std::move(miners), quiet, QStringLiteral("Unlock")),
       _password(std::move(password)),
       _apiKey(std::move(apiKey)),
       _unlockSettings(std::move(unlockSettings)),
-      _attempts(attempts) {}
+      _attempts(attempts),
+      _takenPasswords(std::move(takenPasswords)) {}
 
 std::optional<UnlockMethod> UnlockTask::givenMethod() const {
     if (_password) return UnlockMethod::passwordMethod(*_password);
     if (_apiKey) return UnlockMethod{UnlockTypeEnum::apiKey, *_apiKey, std::nullopt};
     return std::nullopt;
+}
+
+std::optional<UnlockMethod> UnlockTask::takenPasswordMethod(const Miner& miner) const {
+    const auto taken = _takenPasswords.constFind(miner.ip());
+    if (taken == _takenPasswords.cend()) return std::nullopt;
+    return UnlockMethod::passwordMethod(*taken);
 }
 
 std::optional<UnlockMethod> UnlockTask::configuredMethod(const Miner& miner) const {
@@ -38,6 +46,7 @@ std::optional<UnlockMethod> UnlockTask::configuredMethod(const Miner& miner) con
 
 std::optional<UnlockMethod> UnlockTask::chooseUnlockMethod(const Miner& miner) const {
     if (auto method = givenMethod()) return method;
+    if (auto method = takenPasswordMethod(miner)) return method;
     return configuredMethod(miner);
 }
 
@@ -47,7 +56,7 @@ std::vector<UnlockMethod> UnlockTask::unlockMethods(const Miner& miner) const {
         return chosen ? std::vector<UnlockMethod>{*chosen} : std::vector<UnlockMethod>{};
     }
     std::vector<UnlockMethod> methods;
-    for (auto method : {givenMethod(), configuredMethod(miner)}) {
+    for (auto method : {takenPasswordMethod(miner), givenMethod(), configuredMethod(miner)}) {
         if (method && std::find(methods.begin(), methods.end(), *method) == methods.end()) methods.push_back(*method);
     }
     return methods;
