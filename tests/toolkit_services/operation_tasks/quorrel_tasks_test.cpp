@@ -116,6 +116,53 @@ TEST_F(QuorrelTasksTest, CloneSkipsMinersThatAlreadyHoldTheSettings) {
     EXPECT_EQ(errorText(refused->getErrorForIp("10.0.0.8")), QStringLiteral("This operation is not supported"));
 }
 
+// A clone the target took shows in its readings at once, before any new read,
+// and a second clone of the same map is then skipped; a refused write leaves
+// the settings as they were read.
+TEST_F(QuorrelTasksTest, ACloneTheTargetTookIsHeldAsSent) {
+    const ordered_json clone = {{"miner", {{"overclock", {{"preset", "p5"}}}, {"cooling", {{"fan_min_count", 2}}}}},
+                                {"layout", {{"columns", 2}, {"order", ordered_json::array({2, 1})}}}};
+    struct Case {
+        const char* name;
+        bool refused;
+        const char* preset;
+        int fanMinCount;
+    };
+    const std::vector<Case> cases = {{"taken", false, "p5", 2}, {"refused", true, "p2", 4}};
+    // Without a presenter the driver waits for its settings reads: none runs behind the test.
+    NotificationService::resetForTesting();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = addDevice();
+        auto miner = readMiner(*device);
+        ASSERT_EQ(miner->minerPreset(), QStringLiteral("p2"));
+        if (c.refused) {
+            device->addFault(device_simulator::FaultRule::make(device_simulator::FaultRule::errorStatus,
+                                                               QStringLiteral("/api/v1/settings"), "POST"));
+        }
+        device->clearLog();
+        auto task = TaskBase::create<QuorrelCloneSettingsTask>(mapOf(std::vector{miner}), clone);
+        test_support::runTask(runFor(task));
+        EXPECT_EQ(task->getErrorForIp(miner->ip()) != nullptr, c.refused);
+        EXPECT_EQ(miner->minerPreset(), QString::fromLatin1(c.preset));
+        const auto& held = miner->settings().value();
+        EXPECT_EQ(held["miner"]["cooling"]["fan_min_count"], c.fanMinCount);
+        // What was not sent stays as read.
+        EXPECT_EQ(miner->topPreset(), QStringLiteral("p4"));
+        EXPECT_EQ(held["miner"]["cooling"]["mode"]["name"], "auto");
+        EXPECT_EQ(miner->host(), QStringLiteral("quorrel-sim"));
+        EXPECT_EQ(held["layout"]["columns"], c.refused ? 3 : 2);
+        for (const auto& entry : device->log()) EXPECT_NE(entry.method, "GET") << entry.path.constData();
+        if (c.refused) continue;
+
+        auto again = TaskBase::create<QuorrelCloneSettingsTask>(mapOf(std::vector{miner}), clone);
+        test_support::runTask(runFor(again));
+        EXPECT_EQ(errorText(again->getErrorForIp(miner->ip())),
+                  QStringLiteral("Skipped: Miner is already configured with this settings."));
+        EXPECT_EQ(settingsPosts(*device).size(), 1u);
+    }
+}
+
 TEST_F(QuorrelTasksTest, AlreadyConfiguredTest) {
     const ordered_json settings = {
         {"miner", {{"overclock", {{"preset", "p2"}, {"globals", {{"volt", 1340}, {"freq", 525}}}}}}},

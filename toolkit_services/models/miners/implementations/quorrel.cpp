@@ -31,6 +31,18 @@ std::optional<QString> jsonText(const ordered_json& value) {
     return QString::fromStdString(value.dump());
 }
 
+// Each sent member replaces the held one; maps on both sides are merged member by member.
+void mergeSentSettings(ordered_json& held, const ordered_json& sent) {
+    for (const auto& [key, value] : sent.items()) {
+        auto found = held.find(key);
+        if (found != held.end() && found->is_object() && value.is_object()) {
+            mergeSentSettings(*found, value);
+        } else {
+            held[key] = value;
+        }
+    }
+}
+
 QString memberText(const ordered_json& object, const char* key) {
     auto it = object.find(key);
     if (it == object.end() || !it->is_string()) return {};
@@ -257,6 +269,14 @@ QCoro::Task<void> Quorrel::_readSettings() {
     auto keepAlive = self();
     const auto headers = _requestHeaders();
     _settings = co_await _repository.getSettings(headers);
+    _storeHotelFee();
+    if (!_settings) co_return;
+    const auto layout = co_await _repository.getLayout(headers);
+    // Stored in whatever settings map is held by now; dropped when none is.
+    if (_settings && _settings->is_object()) (*_settings)["layout"] = layout ? *layout : ordered_json(nullptr);
+}
+
+void Quorrel::_storeHotelFee() {
     _settingsHotelFee.reset();
     if (const auto* fee = _settingsPath({"miner", "hotel_fee"}); fee && !fee->is_null()) {
         try {
@@ -264,10 +284,6 @@ QCoro::Task<void> Quorrel::_readSettings() {
         } catch (const std::invalid_argument&) {
         }
     }
-    if (!_settings) co_return;
-    const auto layout = co_await _repository.getLayout(headers);
-    // Stored in whatever settings map is held by now; dropped when none is.
-    if (_settings && _settings->is_object()) (*_settings)["layout"] = layout ? *layout : ordered_json(nullptr);
 }
 
 // ---- operations
@@ -358,8 +374,17 @@ void Quorrel::_storeSentPools(ordered_json pools) {
 
 QCoro::Task<MinerRestartResponse> Quorrel::updateSettings(ordered_json settings) {
     auto keepAlive = self();
-    const auto answer = co_await _repository.updateSettings(std::move(settings), _requestHeaders());
+    const auto answer = co_await _repository.updateSettings(settings, _requestHeaders());
+    _storeSentSettings(settings);
     co_return MinerRestartResponse(answer.rebootRequired(), answer.restartRequired());
+}
+
+void Quorrel::_storeSentSettings(const ordered_json& sent) {
+    // As for pools: settings never read are not made up, and what was not
+    // sent stays as read until the next settings read.
+    if (!_settings || !_settings->is_object() || !sent.is_object()) return;
+    mergeSentSettings(*_settings, sent);
+    _storeHotelFee();
 }
 
 QCoro::Task<MinerRestartResponse> Quorrel::updateFirmware(QString firmwareFilePath,

@@ -86,7 +86,8 @@ public:
     // has taken them, the held settings hold the pools sent, so that a later
     // change does not write back pools read before this one.
     QCoro::Task<MinerRestartResponse> changePools(std::vector<std::optional<MinerPool>> pools) override;
-    // Sends the raw settings map unchanged.
+    // Sends the raw settings map unchanged. Once the device has taken it, the
+    // held settings hold what was sent, merged key by key into them.
     QCoro::Task<MinerRestartResponse> updateSettings(nlohmann::ordered_json settings);
     QCoro::Task<MinerRestartResponse> updateFirmware(QString firmwareFilePath,
                                                      std::function<void(double)> onProgress) override;
@@ -114,6 +115,10 @@ private:
     QCoro::Task<void> _readSettings();
     // After a pools write the device accepted: the held settings' miner "pools".
     void _storeSentPools(nlohmann::ordered_json pools);
+    // After a settings write the device accepted: the sent map merged into the held settings.
+    void _storeSentSettings(const nlohmann::ordered_json& sent);
+    // The hotel fee of the held settings.
+    void _storeHotelFee();
     const nlohmann::ordered_json* _settingsPath(std::initializer_list<const char*> keys) const;
 
     QuorrelRepository _repository;
