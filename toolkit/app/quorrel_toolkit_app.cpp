@@ -27,6 +27,17 @@
 #include "toolkit_services/util/detach.h"
 #include "toolkit_services/services/settings_service/settings_service.h"
 
+namespace {
+
+std::vector<NetworkRange> latestRangeValues(const NetworkRangesCubit& ranges) {
+    std::vector<NetworkRange> values;
+    values.reserve(ranges.latestRanges().size());
+    for (const auto& range : ranges.latestRanges()) values.push_back(*range);
+    return values;
+}
+
+}  // namespace
+
 QuorrelToolkitApp::QuorrelToolkitApp(std::shared_ptr<StateHolders> holders)
     : _holders(std::move(holders)), _fileDialogs(std::make_shared<QtFileDialogs>()) {}
 
@@ -101,9 +112,17 @@ MainScreenActions QuorrelToolkitApp::mainScreenActions() {
         return new MinerConfigureScreen(std::move(unlocked), dialogs);
     };
     std::weak_ptr<NetworkRangesCubit> weakRanges = _holders->networkRanges();
-    actions.networkRangesPage = [weakRanges]() -> QWidget* {
+    std::weak_ptr<NetworkRangesHandOver> weakHandOver = _rangesHandOver;
+    actions.networkRangesPage = [weakRanges, weakHandOver]() -> QWidget* {
         auto ranges = weakRanges.lock();
-        return ranges ? new NetworkRangesScreen(ranges) : nullptr;
+        if (!ranges) return nullptr;
+        auto* page = new NetworkRangesScreen(ranges);
+        // "Select ips" discovers afresh even when no tick changed.
+        QObject::connect(page, &NetworkRangesScreen::selectionApplied, page, [weakRanges, weakHandOver] {
+            auto ranges = weakRanges.lock();
+            if (auto handOver = weakHandOver.lock(); handOver && ranges) handOver->handOver(latestRangeValues(*ranges));
+        });
+        return page;
     };
     actions.rediscover = [] {
         auto service = MinersService::instance();

@@ -187,6 +187,27 @@ TEST_F(MainWindowDevicesTest, AHiddenColumnIsStoredAndSurvivesAReScan) {
     EXPECT_EQ((*record)["columnsConfiguration"][3]["isVisible"], false);
 }
 
+// "Select ips" with no tick changed hands the list over again: the known
+// miners are forgotten and discovered afresh.
+TEST_F(MainWindowDevicesTest, SelectIpsWithAnUnchangedListDiscoversAfresh) {
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kDevicesWait));
+    const MinersMap known = MinersService::instance()->miners();
+    click(screen->findChild<QToolButton*>(QStringLiteral("networkRangesButton")));
+    auto* page = qobject_cast<NetworkRangesScreen*>(app->navigator()->top());
+    ASSERT_NE(page, nullptr);
+    click(page->findChild<QPushButton*>(QStringLiteral("selectIps")));
+    ASSERT_TRUE(spinUntil([&] { return app->navigator()->top() == screen; }));
+    ASSERT_TRUE(spinUntil([&] {
+        const MinersMap& now = MinersService::instance()->miners();
+        if (now.size() != 3 || !listed(3)) return false;
+        for (const auto& [ip, miner] : now) {
+            const auto before = known.find(ip);
+            if (before != known.end() && before->second == miner) return false;
+        }
+        return true;
+    }, kDevicesWait));
+}
+
 // Stored ranges over the address cap: start-up refuses them before the
 // window exists, and the window, once up, says why.
 class MainWindowOverCapStartTest : public window_test::SimulatedWindowTest {

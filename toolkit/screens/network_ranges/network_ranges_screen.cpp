@@ -152,6 +152,7 @@ void NetworkRangesScreen::applyChanges() {
                                                          range->timeouts(), range->unlock());
         }
     });
+    emit selectionApplied();
     if (auto* navigator = Navigator::of(this)) navigator->pop();
 }
 

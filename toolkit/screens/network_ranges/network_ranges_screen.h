@@ -45,6 +45,11 @@ public:
     // The side panel while it is open.
     EditNetworkRange* editPanel() const;
 
+signals:
+    // "Select ips" applied the ticks to the holder's list (changed or not),
+    // just before the page leaves.
+    void selectionApplied();
+
 protected:
     // The edit icon's tooltip shows after one second of hovering.
     bool eventFilter(QObject* watched, QEvent* event) override;
