@@ -6,6 +6,7 @@
 #include "toolkit/bloc/miners_cubit.h"
 #include "toolkit/bloc/network_ranges_cubit.h"
 #include "toolkit/bloc/settings_cubit.h"
+#include "toolkit/screens/main/ip_ranges_info.h"
 #include "toolkit/screens/main/main_screen.h"
 #include "toolkit/screens/miners_export/configure_miners_export_helper.h"
 #include "toolkit/screens/network_ranges/edit_network_range.h"
@@ -124,11 +125,22 @@ MainScreenActions QuorrelToolkitApp::mainScreenActions() {
         });
         return page;
     };
-    actions.rediscover = [] {
+    actions.rediscover = [weakRanges, weakHandOver] {
         auto service = MinersService::instance();
+        if (!service) return;
+        // Ranges the miners service refused are asked for again: it refuses
+        // them aloud once more, and the ranges in use are not swept.
+        auto ranges = weakRanges.lock();
+        if (auto handOver = weakHandOver.lock(); handOver && ranges) {
+            const std::vector<NetworkRange> latest = latestRangeValues(*ranges);
+            if (!handOver->isInUse(latest)) {
+                handOver->handOver(latest);
+                return;
+            }
+        }
         // A click while a discovery from scratch of these ranges runs (a
         // double click, a re-scan after a hand-over) would sweep them twice.
-        if (!service || service->isDiscoveringAfresh()) return;
+        if (service->isDiscoveringAfresh()) return;
         detach(service->discoverMiners(true), QStringLiteral("Re-scan network"));
     };
     auto holders = _holders;
@@ -156,6 +168,8 @@ QWidget* QuorrelToolkitApp::build() {
     _fileDialogs->setParent(window);
     MainScreen::Holders holders{_holders->miners(), _holders->networkRanges(), _holders->minerListSettings()};
     auto* home = new MainScreen(std::move(holders), _tasks, mainScreenActions());
+    // The strip shows the ranges being scanned, not a list the miners service refused.
+    if (_rangesHandOver) home->ipRangesInfo()->followRangesInUse(_rangesHandOver->inUse());
     navigator->push(home);
     _window = window;
     _navigator = navigator;

@@ -17,6 +17,7 @@
 #include "toolkit/bloc/network_ranges_cubit.h"
 #include "toolkit/bloc/settings_cubit.h"
 #include "toolkit/bloc/state_holders.h"
+#include "toolkit/screens/main/ip_ranges_info.h"
 #include "toolkit/screens/main/main_screen.h"
 #include "toolkit/screens/main/miners_empty_view.h"
 #include "toolkit/screens/main/miners_list.h"
@@ -208,6 +209,42 @@ TEST_F(MainWindowDevicesTest, SelectIpsWithAnUnchangedListDiscoversAfresh) {
     }, kDevicesWait));
 }
 
+// Selected ranges over the address cap are refused aloud by the hand-over
+// and again by a re-scan; the miners of the ranges in use stay, and the strip
+// shows those ranges.
+TEST_F(MainWindowDevicesTest, AReScanOfRangesOverTheCapIsRefusedAloud) {
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kDevicesWait));
+    const QString inUse = screen->ipRangesInfo()->rangesText();
+    ASSERT_EQ(inUse.split(QStringLiteral("     ")).size(), 3);
+    const MinersMap known = MinersService::instance()->miners();
+    // Waits for the refusal's card, checks it and closes it.
+    const auto closeRefusal = [&] {
+        QWidget* card = nullptr;
+        if (!spinUntil([&] { return (card = visibleChild<QWidget>(window.get(), QStringLiteral("notificationCard"))); },
+                       kWait)) {
+            return false;
+        }
+        EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("notificationTitle"))->text(),
+                  QStringLiteral("Network ranges not scanned"));
+        EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("notificationMessage"))->text(),
+                  QStringLiteral("The selected ranges hold more than 1048576 addresses"));
+        click(card->parentWidget()->findChild<QWidget*>(QStringLiteral("notificationClose")));
+        return spinUntil([&] { return !visibleChild<QWidget>(window.get(), QStringLiteral("notificationCard")); });
+    };
+
+    holders->networkRanges()->addNetwork(NetworkRange(QStringLiteral("127.0.0.0-31.255.255"), QString(), true));
+    ASSERT_TRUE(closeRefusal());
+    EXPECT_EQ(screen->ipRangesInfo()->rangesText(), inUse);
+
+    click(screen->findChild<QToolButton*>(QStringLiteral("rescanButton")));
+    ASSERT_TRUE(closeRefusal());
+    EXPECT_FALSE(MinersService::instance()->isDiscoveringAfresh());
+    EXPECT_EQ(MinersService::instance()->miners(), known);
+    EXPECT_TRUE(listed(3));
+    EXPECT_EQ(screen->ipRangesInfo()->rangesText(), inUse);
+    EXPECT_EQ(MinersService::instance()->networkRanges().size(), 3u);
+}
+
 // Stored ranges over the address cap: start-up refuses them before the
 // window exists, and the window, once up, says why.
 class MainWindowOverCapStartTest : public window_test::SimulatedWindowTest {
@@ -229,6 +266,8 @@ TEST_F(MainWindowOverCapStartTest, TheRefusalIsShownOnceTheWindowIsUp) {
               QStringLiteral("The selected ranges hold more than 1048576 addresses"));
     EXPECT_TRUE(MinersService::instance()->networkRanges().empty());
     for (const auto& device : devices) EXPECT_TRUE(device->log().empty());
+    // Nothing is in use: the strip shows no range.
+    EXPECT_EQ(screen->ipRangesInfo()->rangesText(), QString());
 }
 
 }  // namespace

@@ -64,11 +64,34 @@ TEST(NetworkRangesHandOverTest, ARefusedListDoesNotCountAsHandedOver) {
     EXPECT_TRUE(handOver.onRanges({a}));
     EXPECT_EQ(accepted, 1);
     EXPECT_TRUE(handOver.onRanges({a, b}));  // refused
+    // What is in use is still the accepted list.
+    EXPECT_FALSE(handOver.isInUse({a, b}));
+    EXPECT_TRUE(handOver.isInUse({a}));
+    EXPECT_EQ(texts(handOver.inUse().value()), texts({a}));
     // Back to the accepted list: unchanged for discovery, nothing handed over.
     EXPECT_FALSE(handOver.onRanges({a}));
     EXPECT_EQ(accepted, 1);
-    // The refused list again is tried again.
+    // The refused list again is tried again, and so is an explicit hand-over.
     EXPECT_TRUE(handOver.onRanges({b, a}));
+    handOver.handOver({a});
+    EXPECT_EQ(accepted, 2);
+    EXPECT_EQ(texts(handOver.inUse().value()), texts({a}));
+}
+
+// The ranges in use follow the accepted lists and the order of a re-sort.
+TEST(NetworkRangesHandOverTest, TheRangesInUseAreTheLastAcceptedInTheLatestOrder) {
+    NetworkRangesHandOver handOver([](std::vector<NetworkRange> ranges) { return ranges.size() < 3; });
+    const NetworkRange a(QStringLiteral("10.0.0.1"), QString(), true);
+    const NetworkRange b(QStringLiteral("10.0.0.2"), QString(), true);
+    const NetworkRange c(QStringLiteral("10.0.0.3"), QString(), true);
+    std::vector<std::vector<QString>> shown;
+    StreamSubscription watch =
+        handOver.inUse().listen([&](const std::vector<NetworkRange>& ranges) { shown.push_back(texts(ranges)); });
+    handOver.onRanges({a, b});
+    handOver.onRanges({b, a});     // re-sorted
+    handOver.onRanges({a, b, c});  // refused
+    using Texts = std::vector<QString>;
+    EXPECT_EQ(shown, (std::vector<Texts>{{}, {"10.0.0.1", "10.0.0.2"}, {"10.0.0.2", "10.0.0.1"}}));
 }
 
 using NetworkRangesHandOverPageTest = NetworkRangesFixture;

@@ -63,10 +63,17 @@ bool IpRangesInfo::showsProgressOf(const TaskBase& task) {
     return discover && !discover->existingMiners().empty();
 }
 
-void IpRangesInfo::showRanges(const NetworkRangesCubitState& state) {
+void IpRangesInfo::followRangesInUse(StreamSubject<std::vector<NetworkRange>>& inUse) {
+    _rangesSubscription = inUse.listen([this](const std::vector<NetworkRange>& ranges) { showSelected(ranges); });
+    showSelected(inUse.value());
+}
+
+void IpRangesInfo::showRanges(const NetworkRangesCubitState& state) { showSelected(state.rangeValues()); }
+
+void IpRangesInfo::showSelected(const std::vector<NetworkRange>& ranges) {
     QStringList selected;
-    for (const auto& range : state.ranges) {
-        if (range && range->isSelected()) selected << range->query();
+    for (const auto& range : ranges) {
+        if (range.isSelected()) selected << range.query();
     }
     _fullText = selected.join(QStringLiteral("     "));
     elide();

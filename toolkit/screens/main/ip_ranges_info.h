@@ -3,7 +3,10 @@
 #include <QWidget>
 
 #include <memory>
+#include <vector>
 
+#include "toolkit_services/models/network_range/network_range.h"
+#include "toolkit_services/util/stream_subject.h"
 #include "toolkit_services/util/stream_subscription.h"
 
 class CurrentTaskFollower;
@@ -25,6 +28,10 @@ public:
     IpRangesInfo(std::shared_ptr<NetworkRangesCubit> ranges, std::shared_ptr<MinersTaskService> tasks,
                  QWidget* parent = nullptr);
 
+    // From now on shows the selected ranges of the lists in use (those the
+    // miners service took) instead of every list of the ranges holder.
+    void followRangesInUse(StreamSubject<std::vector<NetworkRange>>& inUse);
+
     // The selected ranges' texts as shown before eliding.
     QString rangesText() const { return _fullText; }
     // Whether the strip shows the progress of this task.
@@ -35,6 +42,7 @@ protected:
 
 private:
     void showRanges(const NetworkRangesCubitState& state);
+    void showSelected(const std::vector<NetworkRange>& ranges);
     void elide();
 
     QString _fullText;

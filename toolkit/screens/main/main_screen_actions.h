@@ -19,7 +19,8 @@ struct MainScreenActions {
     std::function<void(std::optional<QString> apiKey, std::optional<QString> password, bool skipUnlocked)>
         unlockMiners;
     // "Re-scan network": forget the known miners and discover afresh (nothing
-    // while a discovery from scratch of the same ranges runs).
+    // while a discovery from scratch of the same ranges runs). Ranges the
+    // miners service refused are handed over again, to be refused aloud.
     std::function<void()> rediscover;
     std::function<QWidget*()> networkRangesPage;
     // The configure-miners page over the unlocked miners, in table order.

@@ -31,11 +31,21 @@ void NetworkRangesHandOver::handOver(const std::vector<NetworkRange>& ranges) {
 
 bool NetworkRangesHandOver::onRanges(const std::vector<NetworkRange>& ranges) {
     std::vector<std::string> keys = discoveryKeys(ranges);
-    if (keys == _handedOverKeys) return false;
+    if (keys == _handedOverKeys) {
+        // The same ranges, re-sorted: still the ones in use.
+        _inUse.add(ranges);
+        return false;
+    }
     deliver(ranges, std::move(keys));
     return true;
 }
 
+bool NetworkRangesHandOver::isInUse(const std::vector<NetworkRange>& ranges) const {
+    return discoveryKeys(ranges) == _handedOverKeys;
+}
+
 void NetworkRangesHandOver::deliver(const std::vector<NetworkRange>& ranges, std::vector<std::string> keys) {
-    if (!_sink || _sink(ranges)) _handedOverKeys = std::move(keys);
+    if (_sink && !_sink(ranges)) return;
+    _handedOverKeys = std::move(keys);
+    _inUse.add(ranges);
 }
