@@ -35,6 +35,15 @@ QString describe(const std::optional<UnlockMethod>& method) {
            QLatin1Char('/') + method->password.value_or(QStringLiteral("-"));
 }
 
+// An unlock that records the method and succeeds only with the accepted password.
+QCoro::Task<void> unlockAcceptingOnly(RecordingMiner* miner, QString accepted, UnlockMethod method) {
+    miner->received.unlocks.push_back(method);
+    miner->unlockAttempted = true;
+    if (method.password != accepted) throw AppException(QStringLiteral("Miner was not unlocked"), nullptr, true);
+    miner->readings.unlocked = true;
+    co_return;
+}
+
 QCoro::Task<MinerRestartResponse> uploadHalfThen(std::function<void(double)> onProgress, Completer<void> gate,
                                                  bool fail) {
     onProgress(0.5);
@@ -93,6 +102,58 @@ TEST_F(MinerOperationTasksTest, UnlockMethodPrecedence) {
             ASSERT_EQ(miner->received.unlocks.size(), 1u);
             EXPECT_EQ(describe(miner->received.unlocks[0]), c.expected);
             EXPECT_FALSE(task->getErrorForIp("127.0.0.5"));
+        }
+    }
+}
+
+// A password the miner took in a change comes before the configured method;
+// a re-unlock that is not typed tries the taken password, the given one,
+// then the configured method, each once, until one unlocks the miner.
+TEST_F(MinerOperationTasksTest, AReUnlockTriesEachKnownMethodUntilOneUnlocks) {
+    const auto app = unlockWith(MinerTypeEnum::quorrel, UnlockMethod::passwordMethod(QStringLiteral("app")));
+    using Attempts = UnlockTask::Attempts;
+    struct Case {
+        const char* name;
+        Attempts attempts;
+        std::optional<QString> given;
+        bool taken;
+        QString accepted;
+        std::vector<QString> tried;
+        bool unlocked;
+    };
+    const std::vector<Case> cases = {
+        {"typed: the given password only", Attempts::chosen, "typed", true, "app", {"typed"}, false},
+        {"not typed: the taken password first", Attempts::chosen, std::nullopt, true, "n3w", {"n3w"}, true},
+        {"re-unlock: the taken password works", Attempts::untilUnlocked, "typed", true, "n3w", {"n3w"}, true},
+        {"re-unlock: the given password works", Attempts::untilUnlocked, "typed", true, "typed", {"n3w", "typed"},
+         true},
+        {"re-unlock: the configured method works", Attempts::untilUnlocked, "typed", true, "app",
+         {"n3w", "typed", "app"}, true},
+        {"re-unlock: nothing works", Attempts::untilUnlocked, "typed", false, "other", {"typed", "app"}, false},
+        {"re-unlock: the given one is the configured one", Attempts::untilUnlocked, "app", false, "other", {"app"},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto miner = RecordingMiner::create("127.0.0.5");
+        RecordingMiner* raw = miner.get();
+        miner->onUnlock = [raw, accepted = c.accepted](UnlockMethod method) {
+            return unlockAcceptingOnly(raw, accepted, std::move(method));
+        };
+        UnlockTask::TakenPasswords taken;
+        if (c.taken) taken.insert(miner->ip(), QStringLiteral("n3w"));
+        auto task = TaskBase::create<UnlockTask>(mapOf(std::vector{miner}), c.given, std::nullopt, app, true,
+                                                 c.attempts, taken);
+        auto outcome = startCollecting(task);
+        ASSERT_TRUE(outcome->done);
+        std::vector<QString> tried;
+        for (const auto& method : miner->received.unlocks) tried.push_back(method.password.value_or("-"));
+        EXPECT_EQ(tried, c.tried);
+        EXPECT_EQ(miner->unlocked(), c.unlocked);
+        if (c.unlocked) {
+            EXPECT_FALSE(task->getErrorForIp("127.0.0.5"));
+        } else {
+            EXPECT_EQ(errorText(task->getErrorForIp("127.0.0.5")), QStringLiteral("Miner was not unlocked"));
         }
     }
 }

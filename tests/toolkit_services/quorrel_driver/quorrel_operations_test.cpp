@@ -227,6 +227,24 @@ TEST_F(QuorrelDriverTest, ChangePasswordSendsOnlyThePasswordThenUnlocksWithTheNe
     EXPECT_EQ(errorText(failureOf(miner->changePassword("brisk", "x"))), "Unauthorized - Wrong current password");
 }
 
+// The driver holds the password the device took, also when the unlock after
+// the change fails; a refused change leaves it as it was.
+TEST_F(QuorrelDriverTest, APasswordTheDeviceTookIsHeld) {
+    auto device = addDevice();
+    auto miner = minerFor(device->ip());
+    run(miner->unlock(UnlockMethod::passwordMethod("brisk")));
+    EXPECT_FALSE(miner->takenPassword());
+    auto refusedUnlock = fault(FaultRule::errorStatus, "POST", "/api/v1/unlock");
+    refusedUnlock.times = 1;
+    device->setFaults({refusedUnlock});
+    EXPECT_TRUE(failureOf(miner->changePassword("brisk", "n3w")));
+    EXPECT_EQ(device->state()["password"], "n3w");
+    EXPECT_EQ(miner->takenPassword(), QStringLiteral("n3w"));
+    run(miner->unlock(UnlockMethod::passwordMethod("n3w")));
+    EXPECT_EQ(errorText(failureOf(miner->changePassword("brisk", "other"))), "Unauthorized - Wrong current password");
+    EXPECT_EQ(miner->takenPassword(), QStringLiteral("n3w"));
+}
+
 TEST_F(QuorrelDriverTest, ChangePoolsKeepsTheDevicePoolsOfUnchangedSlots) {
     const MinerPool a{"stratum+tcp://a.invalid:3333", "wa", "pa"};
     const char* twoPools = R"([{"url":"u1","user":"w1","pass":"p1"},{"url":"u2","user":"w2","pass":"p2"}])";
