@@ -1,11 +1,22 @@
 #include "toolkit/bloc/miners_cubit.h"
 
+#include <QElapsedTimer>
+
+#include <QCoroTimer>
+
 #include <algorithm>
 #include <numeric>
 
 #include "toolkit/bloc/background_job.h"
 #include "toolkit/bloc/orderable_miner.h"
 #include "toolkit_services/util/detach.h"
+
+namespace {
+
+// The longest run of copying on the main thread before the event loop gets a turn.
+constexpr qint64 kMinersCopySliceMs = 8;
+
+}  // namespace
 
 MinersCubit::MinersCubit() : Cubit(MinersCubitState{}) {}
 
@@ -30,16 +41,30 @@ void MinersCubit::updateStateInternal(MinersCubitState next) {
 }
 
 QCoro::Task<void> MinersCubit::sortAndPublish(MinersCubitState next, uint64_t generation) {
-    // The copies are read here, on the miners' thread; the job builds and sorts them.
+    std::weak_ptr<void> alive = lifetime();
+    const auto replaced = [&alive, this, generation] { return alive.expired() || generation != _generation; };
+
+    // The copies are read here, on the miners' thread, from the event loop;
+    // the job builds and sorts them.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (replaced()) co_return;
     auto snapshots = std::make_shared<std::vector<OrderableMiner::Snapshot>>();
     snapshots->reserve(next.miners.size());
-    for (const auto& miner : next.miners) snapshots->push_back(OrderableMiner::snapshotOf(*miner));
+    QElapsedTimer slice;
+    slice.start();
+    for (const auto& miner : next.miners) {
+        if (slice.elapsed() >= kMinersCopySliceMs) {
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            if (replaced()) co_return;
+            slice.restart();
+        }
+        snapshots->push_back(OrderableMiner::snapshotOf(*miner));
+    }
     const MinerComparator comparator = next.comparator;
     // Miners the comparator ranks equal keep one order whatever order they come
     // in: by address, descending for the address-descending orders.
     const bool tiesDescending = comparator == &BaseMinerComparatorsMixin::ipDescComparator ||
                                 comparator == &BaseMinerComparatorsMixin::lockStateDescComparator;
-    std::weak_ptr<void> alive = lifetime();
 
     const std::optional<std::vector<size_t>> order =
         co_await BackgroundJob::run<std::vector<size_t>>([snapshots, comparator, tiesDescending]() {
@@ -60,7 +85,7 @@ QCoro::Task<void> MinersCubit::sortAndPublish(MinersCubitState next, uint64_t ge
             return positions;
         });
 
-    if (alive.expired() || generation != _generation) co_return;
+    if (replaced()) co_return;
     if (order && order->size() == next.miners.size()) {
         std::vector<std::shared_ptr<Miner>> sorted;
         sorted.reserve(order->size());

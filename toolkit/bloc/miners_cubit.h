@@ -18,6 +18,11 @@
 // overlap: only the latest one is published (an older sort that ends later is
 // dropped), so the published list is always that of the latest update and
 // never holds miners that a newer list has replaced.
+//
+// The copies are taken on the main thread from the event loop, a slice of
+// a few milliseconds at a time, so a long list never holds the loop up;
+// updates made in one event (the miners service calls back twice at the end
+// of a refresh) are copied and sorted once.
 class MinersCubit : public Cubit<MinersCubitState> {
 public:
     using MinersMap = tsl::ordered_map<QString, std::shared_ptr<Miner>>;

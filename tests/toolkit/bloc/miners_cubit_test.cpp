@@ -66,6 +66,17 @@ bool gatedIpAsc(const Miner& a, const Miner& b) {
     return BaseMinerComparatorsMixin::ipAscComparator(a, b);
 }
 
+// Counts the reads of its model: a sort's copy reads it once.
+class ReadCountingMiner : public FakeMiner {
+public:
+    using FakeMiner::FakeMiner;
+    std::optional<QString> model() const override {
+        ++modelReads;
+        return FakeMiner::model();
+    }
+    mutable std::atomic<int> modelReads{0};
+};
+
 class MinersCubitTest : public StoreFixture {
 protected:
     void TearDown() override {
@@ -199,6 +210,26 @@ TEST_F(MinersCubitTest, AnOlderSortThatEndsLaterIsDropped) {
     EXPECT_EQ(recorder.states.size(), 2U);
     EXPECT_EQ(ipsOf(cubit.state().miners), (std::vector<QString>{QStringLiteral("10.1.0.1"), QStringLiteral("10.1.0.2")}));
     EXPECT_TRUE(replacedMiner.expired());
+}
+
+// The miners service calls back twice in one event at the end of a refresh:
+// one copy of each miner, one publication.
+TEST_F(MinersCubitTest, UpdatesInOneEventAreCopiedAndSortedOnce) {
+    std::vector<std::shared_ptr<ReadCountingMiner>> counted;
+    std::vector<std::shared_ptr<Miner>> miners;
+    for (const char* ip : {"10.0.0.3", "10.0.0.1", "10.0.0.2"}) {
+        counted.push_back(std::make_shared<ReadCountingMiner>(QString::fromLatin1(ip)));
+        miners.push_back(counted.back());
+    }
+    cubit.setMinersList(miners);
+    cubit.setMinersList(miners);
+    ASSERT_TRUE(recorder.waitFor(1));
+    BackgroundJob::waitForAll();
+    test_support::spinFor(50ms);
+    EXPECT_EQ(recorder.states.size(), 1U);
+    EXPECT_EQ(ipsOf(cubit.state().miners),
+              (std::vector<QString>{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.3")}));
+    for (const auto& m : counted) EXPECT_EQ(m->modelReads.load(), 1) << m->ip().toStdString();
 }
 
 TEST_F(MinersCubitTest, AHolderDestroyedWhileItSortsPublishesNothing) {
