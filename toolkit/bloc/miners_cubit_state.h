@@ -13,6 +13,10 @@ struct MinersCubitState {
     std::vector<std::shared_ptr<Miner>> miners;
     // A plain function: it is handed to the background sort.
     MinerComparator comparator = &BaseMinerComparatorsMixin::ipAscComparator;
+    // What the holder's column measure gave for this list (the width of each
+    // table column over all the miners); empty without a measure. A list
+    // whose sort failed keeps the widths of the list before.
+    std::vector<int> columnWidths;
 
     MinersCubitState copyWith(std::optional<std::vector<std::shared_ptr<Miner>>> miners,
                               std::optional<MinerComparator> comparator = std::nullopt) const {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <algorithm>
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include "tests/support/fake_miner.h"
@@ -65,6 +68,19 @@ bool gatedIpAsc(const Miner& a, const Miner& b) {
     }
     return BaseMinerComparatorsMixin::ipAscComparator(a, b);
 }
+
+// Counts the reads of its model: a sort's copy reads it once.
+class ReadCountingMiner : public FakeMiner {
+public:
+    using FakeMiner::FakeMiner;
+    std::optional<QString> model() const override {
+        ++modelReads;
+        return FakeMiner::model();
+    }
+    mutable std::atomic<int> modelReads{0};
+};
+
+bool throwingComparator(const Miner&, const Miner&) { throw std::runtime_error("cannot compare"); }
 
 class MinersCubitTest : public StoreFixture {
 protected:
@@ -199,6 +215,61 @@ TEST_F(MinersCubitTest, AnOlderSortThatEndsLaterIsDropped) {
     EXPECT_EQ(recorder.states.size(), 2U);
     EXPECT_EQ(ipsOf(cubit.state().miners), (std::vector<QString>{QStringLiteral("10.1.0.1"), QStringLiteral("10.1.0.2")}));
     EXPECT_TRUE(replacedMiner.expired());
+}
+
+// The miners service calls back twice in one event at the end of a refresh:
+// one copy of each miner, one publication.
+TEST_F(MinersCubitTest, UpdatesInOneEventAreCopiedAndSortedOnce) {
+    std::vector<std::shared_ptr<ReadCountingMiner>> counted;
+    std::vector<std::shared_ptr<Miner>> miners;
+    for (const char* ip : {"10.0.0.3", "10.0.0.1", "10.0.0.2"}) {
+        counted.push_back(std::make_shared<ReadCountingMiner>(QString::fromLatin1(ip)));
+        miners.push_back(counted.back());
+    }
+    cubit.setMinersList(miners);
+    cubit.setMinersList(miners);
+    ASSERT_TRUE(recorder.waitFor(1));
+    BackgroundJob::waitForAll();
+    test_support::spinFor(50ms);
+    EXPECT_EQ(recorder.states.size(), 1U);
+    EXPECT_EQ(ipsOf(cubit.state().miners),
+              (std::vector<QString>{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.3")}));
+    for (const auto& m : counted) EXPECT_EQ(m->modelReads.load(), 1) << m->ip().toStdString();
+}
+
+// The measure runs in the sort's job, off the main thread, over the copies;
+// its result is published with each list, and a list whose sort fails keeps
+// the widths of the list before.
+TEST_F(MinersCubitTest, TheColumnMeasureRunsInTheSortJobOverTheCopies) {
+    const auto miners = fleet({"10.0.0.2", "10.0.0.1"});
+    struct Seen {
+        std::atomic<bool> offMainThread{true};
+        std::atomic<bool> onlyCopies{true};
+        std::atomic<int> runs{0};
+    };
+    auto seen = std::make_shared<Seen>();
+    QThread* mainThread = QThread::currentThread();
+    cubit.setColumnMeasure([seen, mainThread, miners](const std::vector<const Miner*>& copies) {
+        ++seen->runs;
+        if (QThread::currentThread() == mainThread) seen->offMainThread = false;
+        for (const Miner* copy : copies) {
+            for (const auto& live : miners) {
+                if (copy == live.get()) seen->onlyCopies = false;
+            }
+        }
+        return std::vector<int>{static_cast<int>(copies.size()), 7};
+    });
+    cubit.setMinersList(miners);
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_EQ(recorder.states[0].columnWidths, (std::vector<int>{2, 7}));
+    EXPECT_EQ(ipsOf(recorder.states[0].miners), (std::vector<QString>{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")}));
+    EXPECT_TRUE(seen->offMainThread);
+    EXPECT_TRUE(seen->onlyCopies);
+
+    cubit.setComparator(&throwingComparator);
+    ASSERT_TRUE(recorder.waitFor(2));
+    EXPECT_EQ(recorder.states[1].columnWidths, (std::vector<int>{2, 7}));
+    EXPECT_EQ(recorder.states[1].comparator, &throwingComparator);
 }
 
 TEST_F(MinersCubitTest, AHolderDestroyedWhileItSortsPublishesNothing) {

@@ -81,10 +81,11 @@ std::vector<std::pair<int, bool>> pairs(const ItemConfigurations& list) {
 
 class OrderableTableTest : public ::testing::Test {
 protected:
-    void build(std::optional<ItemConfigurations> columns = std::nullopt) {
+    void build(std::optional<ItemConfigurations> columns = std::nullopt,
+               std::vector<Model::Description> described = descriptions()) {
         window = std::make_unique<QWidget>();
         OverlayHost::attach(window.get());
-        owner.model = new Model(descriptions());
+        owner.model = new Model(std::move(described));
         owner.model->onComparatorChanged = [this](Cmp cmp) { owner.sortWith(cmp); };
         owner.model->setItems(owner.rows, &numberAsc);
         tester = std::make_unique<QAbstractItemModelTester>(owner.model,
@@ -96,6 +97,13 @@ protected:
         ASSERT_TRUE(showWindow(window.get(), QSize(900, 500)));
     }
 
+    // Moves the pointer onto a header section, from the table's body: a move to
+    // where the pointer already is (a window of the test before) would be dropped.
+    void hover(int column) {
+        QTest::mouseMove(table->viewport(), table->viewport()->rect().center());
+        QTest::mouseMove(table->header()->viewport(), sectionCenter(table->header(), column));
+    }
+
     void clickHeader(int column) {
         click(table->header()->viewport(), sectionCenter(table->header(), column));
     }
@@ -103,7 +111,7 @@ protected:
     // Hovers a header section until its gear is revealed, then clicks the gear.
     ItemListConfigurationOverlay* openOverlay(int column = 0) {
         auto* header = table->header();
-        QTest::mouseMove(header->viewport(), sectionCenter(header, column));
+        hover(column);
         if (!spinUntil([&] { return header->gearReveal(column) >= 1.0; })) return nullptr;
         click(header->viewport(), header->gearRect(column).center());
         return visibleChild<ItemListConfigurationOverlay>(window.get(), QStringLiteral("configurationOverlay"));
@@ -244,6 +252,35 @@ TEST_F(OrderableTableTest, TheRevealedGearLeavesTheHeaderTextFree) {
         EXPECT_TRUE(section.contains(gear));
         EXPECT_GT(gear.left(), textEnd);
     }
+}
+
+// A sortable column whose header has no text and whose cells are narrow
+// (an icon column): sorting it moves no header, and once sorted, with its
+// gear revealed, a click in its middle still sorts.
+TEST_F(OrderableTableTest, ASortedNarrowHeaderMovesNothingAndKeepsRoomForAClickThatSorts) {
+    auto described = descriptions();
+    described[0].headerBuilder.reset();
+    build(std::nullopt, std::move(described));
+    auto* header = table->header();
+    auto sizes = [&] {
+        flushPostedEvents();
+        std::vector<int> out;
+        for (int column = 0; column < owner.model->columnCount(); ++column) out.push_back(header->sectionSize(column));
+        return out;
+    };
+    owner.model->setItems(owner.rows, nullptr);  // unsorted
+    const auto unsorted = sizes();
+    owner.model->setItems(owner.rows, &numberAsc);
+    EXPECT_EQ(sizes(), unsorted) << "a sort alone changes no width";
+
+    hover(0);
+    ASSERT_TRUE(spinUntil([&] { return header->gearReveal(0) >= 1.0; }));
+    const int left = header->sectionViewportPosition(0);
+    EXPECT_GE(header->gearRect(0).left() - left, OrderableHeaderView::kSortClickRoom);
+    clickHeader(0);
+    EXPECT_EQ(owner.comparators, (std::vector<Cmp>{&numberDesc}));
+    EXPECT_EQ(visibleChild<ItemListConfigurationOverlay>(window.get(), QStringLiteral("configurationOverlay")),
+              nullptr);
 }
 
 TEST_F(OrderableTableTest, AnOverlayOutlivingItsTableKeepsEditingWithoutFailing) {

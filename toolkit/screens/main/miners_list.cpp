@@ -1,12 +1,20 @@
 #include "toolkit/screens/main/miners_list.h"
 
+#include <QEvent>
 #include <QScrollBar>
 #include <QStackedLayout>
 
 #include "toolkit/bloc/miner_list_settings_cubit.h"
 #include "toolkit/bloc/miners_cubit.h"
+#include "toolkit/screens/main/miners_column_widths.h"
 #include "toolkit/screens/main/miners_empty_view.h"
 #include "toolkit/view/component/orderable_table/orderable_table.h"
+
+namespace {
+
+constexpr int kMinersCellPadding = 5;
+
+}  // namespace
 
 MinersList::MinersList(std::shared_ptr<MinersCubit> miners, std::shared_ptr<MinerListSettingsCubit> uiSettingsCubit,
                        std::shared_ptr<MinersTaskService> tasks, QWidget* parent)
@@ -16,12 +24,27 @@ MinersList::MinersList(std::shared_ptr<MinersCubit> miners, std::shared_ptr<Mine
     _emptyView = new MinersEmptyView(std::move(tasks));
     _stack->addWidget(_emptyView);
     if (_miners) {
+        installColumnMeasure();
         showState(_miners->state());
         _subscription = _miners->listen([this](const MinersCubitState& state) { showState(state); });
     }
 }
 
 MinersList::~MinersList() { _subscription.cancel(); }
+
+void MinersList::installColumnMeasure() {
+    // Every list is measured off the main thread with its sort, as the table
+    // (a child, of this font and style) paints its cells.
+    auto widths = std::make_shared<const MinersColumnWidths>(*this, kMinersCellPadding);
+    _miners->setColumnMeasure([widths](const std::vector<const Miner*>& copies) { return widths->measure(copies); });
+}
+
+void MinersList::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (_miners && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+        installColumnMeasure();
+    }
+}
 
 void MinersList::showState(const MinersCubitState& state) {
     if (state.miners.empty()) {
@@ -50,8 +73,8 @@ void MinersList::showState(const MinersCubitState& state) {
         });
         table->setObjectName(QStringLiteral("minersTable"));
         table->setShowGrid(true);
-        table->setCellPadding(5);
-        table->setColumnWidthRules(QHeaderView::ResizeToContents);
+        table->setCellPadding(kMinersCellPadding);
+        table->setContentWidths(state.columnWidths);
         table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         _table = table;
         _stack->addWidget(table);
@@ -60,4 +83,6 @@ void MinersList::showState(const MinersCubitState& state) {
         return;
     }
     _model->setItems(state.miners, state.comparator);
+    // Kept while a list comes without widths (its sort failed).
+    if (!state.columnWidths.empty()) _table->setContentWidths(state.columnWidths);
 }

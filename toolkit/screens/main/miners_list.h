@@ -22,8 +22,10 @@ struct MinersCubitState;
 // anew whenever the list turns from empty to non-empty, with the column
 // holder's current list, so column edits made earlier in the session are
 // kept; every column change goes to the column holder. The horizontal scroll
-// position survives a new table. Object names: "minersList", the table
-// "minersTable".
+// position survives a new table. Each column is as wide as its widest cell
+// over all the miners, measured with the list's sort (off the main thread),
+// so widths follow neither the scroll position nor the order. Object names:
+// "minersList", the table "minersTable".
 class MinersList : public QWidget {
     Q_OBJECT
 public:
@@ -35,8 +37,12 @@ public:
     MinersTableModel* model() const { return _model; }
     MinersEmptyView* emptyView() const { return _emptyView; }
 
+protected:
+    void changeEvent(QEvent* event) override;
+
 private:
     void showState(const MinersCubitState& state);
+    void installColumnMeasure();
 
     std::shared_ptr<MinersCubit> _miners;
     std::shared_ptr<MinerListSettingsCubit> _uiSettingsCubit;

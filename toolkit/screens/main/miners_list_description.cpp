@@ -30,10 +30,11 @@ std::vector<Description> build() {
         getStringValue(MinerFieldEnum::lockState),
         [](const MinerRow& miner, int role) -> QVariant {
             if (role != Qt::DecorationRole || !miner) return {};
+            const int size = MinersListDescription::kLockIconSize;
             return miner->unlocked() ? AppIcons::pixmap(QStringLiteral("lock_open"),
-                                                        AppColors::of(AppColors::lightGreen), 18)
+                                                        AppColors::of(AppColors::lightGreen), size)
                                      : AppIcons::pixmap(QStringLiteral("lock_closed"),
-                                                        AppColors::of(AppColors::grey), 18);
+                                                        AppColors::of(AppColors::grey), size);
         },
         &BaseMinerComparatorsMixin::lockStateAscComparator, &BaseMinerComparatorsMixin::lockStateDescComparator);
     columns.emplace_back(
@@ -62,6 +63,12 @@ std::vector<Description> build() {
 }
 
 }  // namespace
+
+std::optional<QString> MinersListDescription::displayText(const Miner& miner, int descriptionIndex) {
+    if (descriptionIndex == 1) return miner.ip();
+    if (descriptionIndex < 2 || descriptionIndex >= kMinerFieldCount) return std::nullopt;
+    return miner.description(static_cast<MinerFieldEnum>(descriptionIndex)).displayValue();
+}
 
 const std::vector<MinersTableModel::Description>& MinersListDescription::descriptions() {
     static const std::vector<Description> columns = build();

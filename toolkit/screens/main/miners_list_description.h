@@ -3,6 +3,7 @@
 #include <QColor>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "toolkit/view/component/orderable_table/orderable_table_model.h"
@@ -21,6 +22,13 @@ using MinersTableModel = OrderableTableModel<MinerRow, MinerComparator>;
 class MinersListDescription {
 public:
     static const std::vector<MinersTableModel::Description>& descriptions();
+
+    // The text of a miner's cell in a column (by description index); none
+    // for the "Lock state" icon. Any thread, for a miner that no other thread
+    // changes meanwhile (a sort's plain copy).
+    static std::optional<QString> displayText(const Miner& miner, int descriptionIndex);
+    // The size of the "Lock state" icon.
+    static constexpr int kLockIconSize = 18;
 
     // By consecutive failed refreshes: 0 black, 1 yellow 800, 2 yellow 900,
     // 3 orange 800, 4 orange 900, 5 red 800, any other red 700.

@@ -39,6 +39,11 @@ bool OrderableHeaderView::sorted(int logicalIndex) const {
     return state.toInt() != static_cast<int>(OrderableTableModelBase::SortState::none);
 }
 
+bool OrderableHeaderView::sortable(int logicalIndex) const {
+    return model() != nullptr &&
+           model()->headerData(logicalIndex, Qt::Horizontal, OrderableTableModelBase::SortableRole).toBool();
+}
+
 double OrderableHeaderView::gearReveal(int logicalIndex) const {
     auto it = _animations.find(logicalIndex);
     if (it == _animations.end() || !it->second) return 0.0;
@@ -47,7 +52,7 @@ double OrderableHeaderView::gearReveal(int logicalIndex) const {
 }
 
 int OrderableHeaderView::rightRoom(int logicalIndex) const {
-    return kGearRoom + (sorted(logicalIndex) ? kSortedGearShift : 0);
+    return kGearRoom + (sortable(logicalIndex) ? kSortedGearShift : 0);
 }
 
 QRect OrderableHeaderView::unclippedGearRect(const QRect& section, int logicalIndex) const {
@@ -108,10 +113,14 @@ void OrderableHeaderView::paintSection(QPainter* painter, const QRect& rect, int
 QSize OrderableHeaderView::sectionSizeFromContents(int logicalIndex) const {
     const QString text = model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
     const QFontMetrics metrics(headerFont(font()));
-    const int width = metrics.horizontalAdvance(text) + 2 * kPadding + rightRoom(logicalIndex);
+    int textWidth = metrics.horizontalAdvance(text);
+    if (sortable(logicalIndex)) textWidth = std::max(textWidth, kSortClickRoom);
+    const int width = textWidth + 2 * kPadding + rightRoom(logicalIndex);
     const int height = std::max(metrics.height(), kGearSize) + 2 * kPadding + 4;
     return {width, height};
 }
+
+int OrderableHeaderView::contentWidth(int logicalIndex) const { return sectionSizeFromContents(logicalIndex).width(); }
 
 QVariantAnimation* OrderableHeaderView::animationFor(int logicalIndex) {
     auto& slot = _animations[logicalIndex];

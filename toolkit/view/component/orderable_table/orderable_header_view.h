@@ -7,9 +7,12 @@
 #include <map>
 
 // The header row of an orderable table. Each section paints its text (5 units
-// of padding, 24 more free on the right for the gear, 20 more while sorted),
-// an arrow at its right end while the owner sorts by the column, and a
-// settings gear at its right edge, 20 units further in while sorted. The gear
+// of padding, 24 more free on the right for the gear and, in a column that
+// sorts, 20 more for the arrow, so that a sort changes no width), an arrow at
+// its right end while the owner sorts by the column, and a settings gear at
+// its right edge, 20 units further in while sorted. The text of a column that
+// sorts has at least kSortClickRoom, so a sorted header keeps room left of its
+// gear for a click that sorts (a header without text, too). The gear
 // is revealed while the pointer is over the section: after 200 ms it turns
 // from 0.8 of a turn back to upright during 600 ms while sliding in from two
 // icon widths to the right; leaving plays it backwards. A click on the gear
@@ -25,6 +28,8 @@ public:
     static constexpr int kSortedGearShift = 20;
     static constexpr int kRevealDelayMs = 200;
     static constexpr int kRevealMs = 600;
+    // The least width of the text of a column that sorts.
+    static constexpr int kSortClickRoom = 32;
 
     explicit OrderableHeaderView(QWidget* parent = nullptr);
 
@@ -35,6 +40,8 @@ public:
     // Where the gear of a section is now, in viewport coordinates, clipped to
     // the section; empty while it is hidden.
     QRect gearRect(int logicalIndex) const;
+    // The width the section's own content needs (text, padding, gear and arrow room).
+    int contentWidth(int logicalIndex) const;
 
 signals:
     void gearClicked(int logicalIndex);
@@ -48,9 +55,10 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    // The room kept free of text at the right: the gear's, and the arrow's
-    // while sorted (the gear then sits further in).
+    // The room kept free of text at the right: the gear's, and the arrow's in
+    // a column that sorts (the gear sits further in while it is sorted).
     int rightRoom(int logicalIndex) const;
+    bool sortable(int logicalIndex) const;
     QRect unclippedGearRect(const QRect& section, int logicalIndex) const;
     void setHovered(int logicalIndex);
     QVariantAnimation* animationFor(int logicalIndex);

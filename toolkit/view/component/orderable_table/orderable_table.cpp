@@ -1,5 +1,7 @@
 #include "toolkit/view/component/orderable_table/orderable_table.h"
 
+#include <algorithm>
+
 #include "toolkit/util/overlay_host.h"
 #include "toolkit/view/component/orderable_table/item_list_configuration_overlay.h"
 #include "toolkit/view/component/orderable_table/orderable_cell_delegate.h"
@@ -27,8 +29,9 @@ OrderableTable::OrderableTable(OrderableTableModelBase* model, std::optional<Ite
     setWordWrap(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    // Content widths come from at most 40 rows, those in view first, never from
-    // every row (0 would mean every row while the table is not shown yet).
+    // With width rules, content widths come from at most 40 rows, those in
+    // view first, never from every row (0 would mean every row while the
+    // table is not shown yet). Tables of many rows take the owner's widths.
     _header->setResizeContentsPrecision(40);
 
     connect(_header, &QHeaderView::sectionClicked, this, [this](int section) {
@@ -38,6 +41,7 @@ OrderableTable::OrderableTable(OrderableTableModelBase* model, std::optional<Ite
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) _model->activate(index.row(), _model->descriptionAt(index.column()));
     });
+    // A change of the shown columns maps positions to other descriptions.
     connect(_model, &QAbstractItemModel::modelReset, this, &OrderableTable::applyWidthRules);
     applyWidthRules();
 }
@@ -68,6 +72,7 @@ void OrderableTable::setColumnWidthRules(QHeaderView::ResizeMode defaultMode,
                                          std::map<int, QHeaderView::ResizeMode> byPosition) {
     _defaultMode = defaultMode;
     _modes = std::move(byPosition);
+    _contentWidths.reset();
     applyWidthRules();
 }
 
@@ -78,7 +83,29 @@ void OrderableTable::setCellPadding(int horizontal) {
     if (old != nullptr && old->parent() == this) old->deleteLater();
 }
 
+void OrderableTable::setContentWidths(std::vector<int> byDescription) {
+    _contentWidths = std::move(byDescription);
+    applyWidthRules();
+}
+
+int OrderableTable::contentWidth(int descriptionIndex) const {
+    if (!_contentWidths || descriptionIndex < 0 || descriptionIndex >= static_cast<int>(_contentWidths->size())) {
+        return -1;
+    }
+    return (*_contentWidths)[static_cast<std::size_t>(descriptionIndex)];
+}
+
 void OrderableTable::applyWidthRules() {
+    if (_contentWidths) {
+        // Every section fixed before any size is read: reading the size of a
+        // section sized to its contents measures rows first.
+        _header->setSectionResizeMode(QHeaderView::Fixed);
+        for (int column = 0; column < _model->columnCount(); ++column) {
+            const int width = std::max(_header->contentWidth(column), contentWidth(_model->descriptionAt(column)));
+            if (_header->sectionSize(column) != width) _header->resizeSection(column, width);
+        }
+        return;
+    }
     for (int column = 0; column < _model->columnCount(); ++column) {
         auto it = _modes.find(column);
         _header->setSectionResizeMode(column, it != _modes.end() ? it->second : _defaultMode);

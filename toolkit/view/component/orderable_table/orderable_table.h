@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "toolkit/view/component/orderable_table/item_configuration_list.h"
 #include "toolkit/view/component/orderable_table/orderable_table_model_base.h"
@@ -50,6 +51,14 @@ public:
     // Width rules by position among the shown columns, and for the others.
     void setColumnWidthRules(QHeaderView::ResizeMode defaultMode,
                              std::map<int, QHeaderView::ResizeMode> byPosition = {});
+    // Replaces the width rules by widths the owner measures over all its
+    // items: each shown column is as wide as the larger of its header's
+    // content and the width given for its description (a missing or
+    // negative one: the header's). So the widths follow neither the rows in
+    // view nor the order, only the given widths and the shown columns.
+    void setContentWidths(std::vector<int> byDescription);
+    // The width given for a description, or -1.
+    int contentWidth(int descriptionIndex) const;
     // Padding left and right of every body cell.
     void setCellPadding(int horizontal);
 
@@ -72,5 +81,7 @@ private:
     QPointer<ItemListConfigurationOverlay> _overlay;
     QHeaderView::ResizeMode _defaultMode = QHeaderView::ResizeToContents;
     std::map<int, QHeaderView::ResizeMode> _modes;
+    // The owner's widths by description, once it gives them.
+    std::optional<std::vector<int>> _contentWidths;
     int _cellPadding = 0;
 };

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QTimer>
+
+#include <chrono>
+#include <vector>
+
+// Records every gap of more than a few milliseconds between two ticks of a
+// 1 ms main-thread timer, with the moment it ended (system clock, the clock
+// of the tasks' start and finish times), so that a run's stalls can be laid
+// against its events afterwards. Main thread.
+class StallRecorder {
+public:
+    using Clock = std::chrono::system_clock;
+    struct Gap {
+        Clock::time_point end;
+        double ms = 0;
+    };
+
+    StallRecorder();
+    void start();
+    void stop();
+
+    const std::vector<Gap>& gaps() const { return _gaps; }
+    // The longest gap that ended after `from` and not after `to`, in ms.
+    double longestEndingIn(Clock::time_point from, Clock::time_point to) const;
+
+private:
+    void tick();
+
+    QTimer _timer;
+    Clock::time_point _last;
+    std::vector<Gap> _gaps;
+};
