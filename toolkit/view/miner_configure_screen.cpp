@@ -14,6 +14,7 @@
 #include "toolkit/app/app_colors.h"
 #include "toolkit/app/app_theme.h"
 #include "toolkit/screens/task_history/tasks_progress.h"
+#include "toolkit/services/ui_notificator/card_bay.h"
 #include "toolkit/util/app_icons.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/util/subscription_holder.h"
@@ -191,6 +192,8 @@ QWidget* MinerConfigureScreen::buildTopRow() {
     // The count stands level with the two buttons.
     _count->setAlignment(Qt::AlignVCenter);
     _count->setMinimumHeight(all->sizeHint().height());
+    // The filters, the count and the two buttons end where the notification cards begin.
+    CardBay::keepClear(row);
     return row;
 }
 
