@@ -23,6 +23,11 @@ MinersList::MinersList(std::shared_ptr<MinersCubit> miners, std::shared_ptr<Mine
 
 MinersList::~MinersList() { _subscription.cancel(); }
 
+void MinersList::setBottomOverlap(int height) {
+    _bottomOverlap = height;
+    if (_table) _table->setBottomOverlap(height);
+}
+
 void MinersList::showState(const MinersCubitState& state) {
     if (state.miners.empty()) {
         if (_table) {
@@ -53,6 +58,7 @@ void MinersList::showState(const MinersCubitState& state) {
         table->setCellPadding(5);
         table->setColumnWidthRules(QHeaderView::ResizeToContents);
         table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        table->setBottomOverlap(_bottomOverlap);
         _table = table;
         _stack->addWidget(table);
         _stack->setCurrentWidget(table);

@@ -52,12 +52,17 @@ public:
                              std::map<int, QHeaderView::ResizeMode> byPosition = {});
     // Padding left and right of every body cell.
     void setCellPadding(int horizontal);
+    // A widget floats over the lowest `height` units of the table: the rows
+    // scroll that much further up, so that at the end of the table no cell
+    // lies under it.
+    void setBottomOverlap(int height);
 
     // Opens the configuration overlay over the window with the list the table shows.
     void displayConfigurationDialog();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void updateGeometries() override;
 
 private:
     void applyWidthRules();
@@ -73,4 +78,5 @@ private:
     QHeaderView::ResizeMode _defaultMode = QHeaderView::ResizeToContents;
     std::map<int, QHeaderView::ResizeMode> _modes;
     int _cellPadding = 0;
+    int _bottomOverlap = 0;
 };
