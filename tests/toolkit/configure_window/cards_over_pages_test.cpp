@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -45,6 +46,8 @@
 #include "toolkit/view/install_firmware/install_firmware_logs_screen.h"
 #include "toolkit/view/install_firmware/install_firmware_screen.h"
 #include "toolkit/view/miner_configure_screen.h"
+#include "toolkit/view/miner_settings_delegate.h"
+#include "toolkit/view/miner_settings_model.h"
 #include "toolkit/view/pool_settings/pool_change_slots.h"
 #include "toolkit/view/pool_settings/pool_settings_page.h"
 #include "toolkit/view/update_firmware/update_firmware_screen.h"
@@ -110,6 +113,40 @@ QRect cardsOverClickArea(const QWidget* w, const QWidget* window) {
 
 QString cardsOverName(const QWidget* w) {
     return QStringLiteral("%1 \"%2\"").arg(QLatin1String(w->metaObject()->className()), w->objectName());
+}
+
+// The buttons painted in the rows of the configure page's list (the tick and
+// the clone button of every row in view), with the viewport they lie in.
+struct CardsOverRowButton {
+    QString name;
+    QRect area;  // in the window's coordinates
+    const QWidget* viewport;
+};
+
+std::vector<CardsOverRowButton> cardsOverRowButtons(const std::vector<QWidget*>& roots, const QWidget* window) {
+    std::vector<CardsOverRowButton> buttons;
+    for (QWidget* root : roots) {
+        for (auto* list : root->findChildren<QListView*>()) {
+            auto* delegate = qobject_cast<MinerSettingsDelegate*>(list->itemDelegate());
+            if (delegate == nullptr || !list->isVisible()) continue;
+            const QRect view = cardsOverVisibleRect(list->viewport(), window);
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const QModelIndex index = list->model()->index(row, 0);
+                const QRect rect = list->visualRect(index);
+                std::vector<std::pair<QString, QRect>> parts{{QStringLiteral("tick"), delegate->checkBoxRect(rect)}};
+                if (index.data(MinerSettingsModel::CanCloneRole).toBool()) {
+                    parts.emplace_back(QStringLiteral("clone"), delegate->cloneButtonRect(rect));
+                }
+                for (const auto& [part, area] : parts) {
+                    const QRect shown = QRect(list->viewport()->mapTo(window, area.topLeft()), area.size()) & view;
+                    if (!shown.isEmpty()) {
+                        buttons.push_back({QStringLiteral("row %1 %2").arg(row).arg(part), shown, list->viewport()});
+                    }
+                }
+            }
+        }
+    }
+    return buttons;
 }
 
 // Where every shown widget under the roots stands in the window.
@@ -222,6 +259,9 @@ protected:
             const QRect visible = cardsOverClickArea(w, window.get());
             if (!visible.isEmpty() && visible.intersects(area)) names << cardsOverName(w);
         }
+        for (const auto& button : cardsOverRowButtons(roots, window.get())) {
+            if (button.area.intersects(area)) names << button.name;
+        }
         return names;
     }
 
@@ -234,6 +274,9 @@ protected:
             if (visible.isEmpty()) continue;
             QWidget* at = window->childAt(visible.center());
             if (at != w && !w->isAncestorOf(at)) names << cardsOverName(w);
+        }
+        for (const auto& button : cardsOverRowButtons(roots, window.get())) {
+            if (window->childAt(button.area.center()) != button.viewport) names << button.name;
         }
         return names;
     }

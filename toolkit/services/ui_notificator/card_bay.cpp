@@ -37,15 +37,8 @@ public:
 private:
     void apply() {
         if (!_widget || _widget->layout() == nullptr) return;
-        const QWidget* window = _widget->window();
-        const int windowWidth = window->width();
-        int reach = 0;
-        if (CardBay::keptClear(windowWidth)) {
-            const int right = _widget->mapTo(window, QPoint(_widget->width(), 0)).x();
-            reach = right - (windowWidth - CardBay::kColumnWidth);
-        }
         QMargins margins = _base;
-        margins.setRight(std::max(_base.right(), reach));
+        margins.setRight(std::max(_base.right(), CardBay::reach(_widget)));
         if (_widget->layout()->contentsMargins() != margins) _widget->layout()->setContentsMargins(margins);
     }
 
@@ -61,6 +54,14 @@ QRect CardBay::keptPlaces(QSize window) {
 }
 
 bool CardBay::keptClear(int windowWidth) { return windowWidth - kColumnWidth >= kMinRoomBeside; }
+
+int CardBay::reach(const QWidget* widget) {
+    if (widget == nullptr) return 0;
+    const QWidget* window = widget->window();
+    if (!keptClear(window->width())) return 0;
+    const int right = widget->mapTo(window, QPoint(widget->width(), 0)).x();
+    return std::max(0, right - (window->width() - kColumnWidth));
+}
 
 void CardBay::keepClear(QWidget* widget) {
     if (widget == nullptr || widget->layout() == nullptr) return;

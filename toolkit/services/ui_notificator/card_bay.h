@@ -36,6 +36,9 @@ public:
     static QRect keptPlaces(QSize window);
     // Whether the pages keep those places clear in a window that wide.
     static bool keptClear(int windowWidth);
+    // How far the widget reaches into the card column while its window keeps
+    // the column clear; 0 otherwise.
+    static int reach(const QWidget* widget);
     // Keeps the widget's controls out of the card column while the window
     // keeps it clear: its layout's right margin grows by as much as the widget
     // reaches into the column (never below the margin it has now). The widget
