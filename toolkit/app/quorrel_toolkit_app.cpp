@@ -160,6 +160,7 @@ QWidget* QuorrelToolkitApp::build() {
     auto* window = new QWidget;
     window->setObjectName(QStringLiteral("toolkitWindow"));
     window->setWindowTitle(QStringLiteral("Toolkit"));
+    window->setMinimumSize(kMinimumWindowSize);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* navigator = new Navigator;

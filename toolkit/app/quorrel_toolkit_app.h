@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QSize>
 #include <QWidget>
 
 #include <memory>
@@ -25,6 +26,9 @@ class QtFileDialogs;
 // Main thread only.
 class QuorrelToolkitApp {
 public:
+    // The smallest window: every page shows all its controls from this size up.
+    static constexpr QSize kMinimumWindowSize{640, 480};
+
     explicit QuorrelToolkitApp(std::shared_ptr<StateHolders> holders);
     ~QuorrelToolkitApp();
     QuorrelToolkitApp(const QuorrelToolkitApp&) = delete;

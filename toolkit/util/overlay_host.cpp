@@ -8,8 +8,7 @@ namespace {
 constexpr const char* kHostName = "overlayHost";
 }
 
-OverlayHost::OverlayHost(QWidget* window)
-    : QObject(window), _window(window), _windowMargins(window->contentsMargins()) {
+OverlayHost::OverlayHost(QWidget* window) : QObject(window), _window(window) {
     setObjectName(QLatin1String(kHostName));
     window->installEventFilter(this);
 }
@@ -27,11 +26,11 @@ OverlayHost* OverlayHost::of(const QWidget* widget) {
     return widget->window()->findChild<OverlayHost*>(QLatin1String(kHostName), Qt::FindDirectChildrenOnly);
 }
 
-void OverlayHost::insert(QWidget* layer, int rightColumn) {
+void OverlayHost::insert(QWidget* layer, Stacking stacking) {
     if (layer == nullptr || _window == nullptr || contains(layer)) return;
     layer->setParent(_window);
-    _layers.push_back({layer, std::max(0, rightColumn)});
-    layer->setGeometry(rightColumn > 0 ? _window->rect() : pageArea());
+    _layers.push_back({layer, stacking});
+    layer->setGeometry(_window->rect());
     layer->show();
     fitAndRaise();
 }
@@ -42,7 +41,6 @@ void OverlayHost::remove(QWidget* layer) {
     _layers.erase(it);
     layer->hide();
     layer->deleteLater();
-    fitAndRaise();  // a column it kept goes back to the pages
 }
 
 bool OverlayHost::contains(const QWidget* layer) const {
@@ -52,23 +50,12 @@ bool OverlayHost::contains(const QWidget* layer) const {
 
 std::vector<QWidget*> OverlayHost::layers() const {
     std::vector<QWidget*> shown;
-    for (const auto& e : _layers) {
-        if (e.layer) shown.push_back(e.layer.data());
+    for (Stacking level : {Stacking::beneathOthers, Stacking::onTop}) {
+        for (const auto& e : _layers) {
+            if (e.layer && e.stacking == level) shown.push_back(e.layer.data());
+        }
     }
     return shown;
-}
-
-int OverlayHost::reservedColumn() const {
-    int column = 0;
-    for (const auto& e : _layers) {
-        if (e.layer) column = std::max(column, e.rightColumn);
-    }
-    return column;
-}
-
-QRect OverlayHost::pageArea() const {
-    if (_window == nullptr) return {};
-    return _window->rect().adjusted(0, 0, -reservedColumn(), 0);
 }
 
 bool OverlayHost::eventFilter(QObject* watched, QEvent* event) {
@@ -90,13 +77,8 @@ void OverlayHost::fitAndRaise() {
     if (_window == nullptr) return;
     _layers.erase(std::remove_if(_layers.begin(), _layers.end(), [](const auto& e) { return e.layer.isNull(); }),
                   _layers.end());
-    // The pages are laid out in the window's contents rectangle, left of the column.
-    const QMargins margins = _windowMargins + QMargins(0, 0, reservedColumn(), 0);
-    if (_window->contentsMargins() != margins) _window->setContentsMargins(margins);
-    const QRect pages = pageArea();
-    for (const auto& e : _layers) {
-        const QRect area = e.rightColumn > 0 ? _window->rect() : pages;
-        if (e.layer->geometry() != area) e.layer->setGeometry(area);
-        e.layer->raise();
+    for (QWidget* layer : layers()) {
+        if (layer->geometry() != _window->rect()) layer->setGeometry(_window->rect());
+        layer->raise();
     }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QMargins>
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
@@ -19,13 +18,20 @@
 // A layer decides itself which clicks it takes: a Backdrop takes every
 // click; a PassThroughLayer takes only the clicks on its cards.
 //
-// A layer may keep a column at the window's right edge to itself (the
-// notification cards): while it is shown, the window's pages (through its
-// contents margins) and the other layers are laid out beside that column, so
-// it covers none of their controls.
+// Layers float over the pages and never change their layout: the pages keep
+// their geometry whatever layers come and go.
 class OverlayHost : public QObject {
     Q_OBJECT
 public:
+    // Where a layer stands among the others.
+    enum class Stacking {
+        // Above the pages and every earlier layer.
+        onTop,
+        // Above the pages but beneath every other layer, whenever it was
+        // inserted: a panel, chooser or dialog shown over the pages covers it.
+        beneathOthers,
+    };
+
     // Attaches a host to the window (once; later calls return the same host).
     static OverlayHost* attach(QWidget* window);
     // The host of the widget's window; nullptr when none is attached.
@@ -33,18 +39,14 @@ public:
 
     QWidget* window() const { return _window; }
 
-    // Shows the layer above the pages and every earlier layer; the host's
-    // window takes ownership. With a `rightColumn` width the layer keeps that
-    // column to itself (the layer itself still spans the whole window).
-    void insert(QWidget* layer, int rightColumn = 0);
+    // Shows the layer over the pages; the host's window takes ownership.
+    void insert(QWidget* layer, Stacking stacking = Stacking::onTop);
     // Takes the layer away and deletes it later; a layer that is not (or no
     // longer) inserted is left alone.
     void remove(QWidget* layer);
     bool contains(const QWidget* layer) const;
-    // The layers shown, oldest first.
+    // The layers shown, bottom first.
     std::vector<QWidget*> layers() const;
-    // The window's area left to its pages and to the layers without a column.
-    QRect pageArea() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -55,12 +57,9 @@ private:
 
     struct Entry {
         QPointer<QWidget> layer;
-        int rightColumn = 0;
+        Stacking stacking = Stacking::onTop;
     };
 
-    int reservedColumn() const;
-
     QPointer<QWidget> _window;
-    QMargins _windowMargins;  // the window's own, before any column
-    std::vector<Entry> _layers;
+    std::vector<Entry> _layers;  // in insertion order
 };

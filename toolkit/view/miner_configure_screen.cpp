@@ -14,6 +14,7 @@
 #include "toolkit/app/app_colors.h"
 #include "toolkit/app/app_theme.h"
 #include "toolkit/screens/task_history/tasks_progress.h"
+#include "toolkit/services/ui_notificator/card_bay.h"
 #include "toolkit/util/app_icons.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/util/subscription_holder.h"
@@ -83,6 +84,7 @@ MinerConfigureScreen::MinerConfigureScreen(std::vector<std::shared_ptr<Miner>> m
     _list->setMouseTracking(true);
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _list->installEventFilter(this);
+    _list->viewport()->installEventFilter(this);
     connect(_delegate, &MinerSettingsDelegate::cloneRequested, this, [this](int row) {
         if (auto miner = _model->minerAt(row)) detach(cloneFrom(miner), QStringLiteral("Clone settings"));
     });
@@ -191,6 +193,8 @@ QWidget* MinerConfigureScreen::buildTopRow() {
     // The count stands level with the two buttons.
     _count->setAlignment(Qt::AlignVCenter);
     _count->setMinimumHeight(all->sizeHint().height());
+    // The filters, the count and the two buttons end where the notification cards begin.
+    CardBay::keepClear(row);
     return row;
 }
 
@@ -290,7 +294,16 @@ void MinerConfigureScreen::showHistory(const MinersTaskService::History& history
 }
 
 bool MinerConfigureScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == _list && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) placeRefreshButton();
+    const bool placed = event->type() == QEvent::Resize || event->type() == QEvent::Move;
+    if (watched == _list && placed) placeRefreshButton();
+    if (watched == _list->viewport() && (placed || event->type() == QEvent::Show)) {
+        // The clone buttons stand left of where the notification cards rest.
+        const int room = CardBay::reach(_list->viewport());
+        if (room != _delegate->endRoom()) {
+            _delegate->setEndRoom(room);
+            _list->viewport()->update();
+        }
+    }
     return AppPage::eventFilter(watched, event);
 }
 

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QToolTip>
 
+#include <algorithm>
+
 #include "toolkit/app/app_colors.h"
 #include "toolkit/app/app_theme.h"
 #include "toolkit/util/app_icons.h"
@@ -38,9 +40,13 @@ QRect MinerSettingsDelegate::checkBoxRect(const QRect& row) {
     return QRect(row.left() + kPadding, lineMiddle - kCheckSize / 2, kCheckSize, kCheckSize);
 }
 
-QRect MinerSettingsDelegate::cloneButtonRect(const QRect& row) {
-    return QRect(row.right() - kPadding - kCloneSize + 1, row.center().y() - kCloneSize / 2, kCloneSize, kCloneSize);
+QRect MinerSettingsDelegate::cloneButtonRect(const QRect& row) const {
+    // Never left of the middle of the row, however much room is asked.
+    const int right = std::max(row.center().x() + kCloneSize, row.right() - _endRoom);
+    return QRect(right - kPadding - kCloneSize + 1, row.center().y() - kCloneSize / 2, kCloneSize, kCloneSize);
 }
+
+void MinerSettingsDelegate::setEndRoom(int room) { _endRoom = std::max(0, room); }
 
 QSize MinerSettingsDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const {
     // Rows span the list's width; long texts are elided.

@@ -123,27 +123,33 @@ void shootRowErrors(ScreenDriver& driver, QWidget* window, MinerConfigureScreen*
     driver.save(window, QStringLiteral("minerConfigureScreenErrors"));
 }
 
-// "Restart" over the ticked miners: the page with the task's result card up,
-// at the window's size and narrow.
-void shootResultCard(ScreenDriver& driver, QWidget* window, MinerConfigureScreen* page) {
+// Runs the operation of the button over the ticked miners; true once its task has ended.
+bool runOperation(MinerConfigureScreen* page, const QString& button) {
     auto tasks = MinersTaskService::instance();
-    if (!tasks) return;
-    removeCards();
+    if (!tasks) return false;
     const std::size_t before = tasks->taskHistory().size();
-    press(page, QStringLiteral("actionRestart"));
+    press(page, button);
     QDialog* dialog = shownDialog(QStringLiteral("dialogConfirm"));
-    if (dialog == nullptr) return;
+    if (dialog == nullptr) return false;
     press(dialog, QStringLiteral("dialogOk"));
-    if (!ScreenDriver::waitFor([&] { return tasks->taskHistory().size() > before; }, std::chrono::seconds(30))) {
-        std::fputs("the restart task did not end: no result card\n", stderr);
+    return ScreenDriver::waitFor([&] { return tasks->taskHistory().size() > before; }, std::chrono::seconds(30));
+}
+
+// "Restart", then "Reboot" over the ticked miners: the page with the two
+// result cards up, at 1280 by 800 and at 1024 by 768.
+void shootTwoResultCards(ScreenDriver& driver, QWidget* window, MinerConfigureScreen* page) {
+    removeCards();
+    ScreenDriver::settle();
+    if (!runOperation(page, QStringLiteral("actionRestart")) || !runOperation(page, QStringLiteral("actionReboot"))) {
+        std::fputs("an operation did not end: no result cards\n", stderr);
         return;
     }
-    ScreenDriver::settle();
-    driver.save(window, QStringLiteral("minerConfigureScreenResultCard"));
     const QSize size = window->size();
-    window->resize(720, size.height());
-    ScreenDriver::settle();
-    driver.save(window, QStringLiteral("minerConfigureScreenResultCardNarrow"));
+    for (const QSize shot : {QSize(1280, 800), QSize(1024, 768)}) {
+        window->resize(shot);
+        ScreenDriver::settle();
+        driver.save(window, QStringLiteral("minerConfigureScreenTwoCards%1x%2").arg(shot.width()).arg(shot.height()));
+    }
     window->resize(size);
     removeCards();
     ScreenDriver::settle();
@@ -169,7 +175,7 @@ void shootConfigureScreens(ScreenDriver& driver, QuorrelToolkitApp& toolkit, QWi
     driver.save(window, QStringLiteral("minerConfigureScreenNarrow"));
     window->resize(size);
     ScreenDriver::settle();
-    shootResultCard(driver, window, page);
+    shootTwoResultCards(driver, window, page);
     shootClone(driver, window, navigator, page);
 
     auto nothing = [](QDialog*) {};

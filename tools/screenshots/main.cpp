@@ -88,6 +88,26 @@ void saveRangePanelDisabledFields(ScreenDriver& driver, QuorrelToolkitApp& toolk
     ScreenDriver::settle();
 }
 
+// The main window with two result cards up, at 1280 by 800 and at 1024 by 768.
+void saveMainScreenWithTwoCards(ScreenDriver& driver, QWidget* window) {
+    NotificationService::instance().add(std::make_shared<SuccessNotification>(
+        QStringLiteral("Task successfully completed"), QStringLiteral("Reboot task where completed")));
+    NotificationService::instance().add(std::make_shared<WarningNotification>(
+        QStringLiteral("Task completed with errors"),
+        QStringLiteral("Restart task where completed with errors\nSuccess: 4\nErrors: 4\nError rate: 50%")));
+    const QSize size = window->size();
+    for (const QSize shot : {QSize(1280, 800), QSize(1024, 768)}) {
+        window->resize(shot);
+        ScreenDriver::settle();
+        driver.save(window, QStringLiteral("mainScreenTwoCards%1x%2").arg(shot.width()).arg(shot.height()));
+    }
+    window->resize(size);
+    while (!NotificationService::instance().notifications().empty()) {
+        NotificationService::instance().remove(NotificationService::instance().notifications().front());
+    }
+    ScreenDriver::settle();
+}
+
 // The column overlay of the miners table (26 rows) at the window's size: as
 // opened, after a first tick, and with its rows scrolled to the end.
 void saveColumnOverlayScreens(ScreenDriver& driver, QWidget* window, OrderableTable* table) {
@@ -175,6 +195,13 @@ void saveSettingsAndRangesScreens(ScreenDriver& driver, QuorrelToolkitApp& toolk
     }
     ScreenDriver::settle();
     driver.save(window, QStringLiteral("networkRangesScreen"));
+    // The smallest window still shows every control.
+    const QSize size = window->size();
+    window->resize(QuorrelToolkitApp::kMinimumWindowSize);
+    ScreenDriver::settle();
+    driver.save(window, QStringLiteral("networkRangesScreenSmallest"));
+    window->resize(size);
+    ScreenDriver::settle();
     int row = 0;
     const auto& items = ranges->tableModel()->items();
     for (size_t i = 0; i < items.size(); ++i) {
@@ -261,6 +288,7 @@ int main(int argc, char** argv) {
     if (!found) std::fprintf(stderr, "not every device was found\n");
     ScreenDriver::settle(std::chrono::milliseconds(1500));
     driver.save(window.get(), QStringLiteral("mainScreen"));
+    saveMainScreenWithTwoCards(driver, window.get());
 
     // The column overlay.
     if (auto* table = main->minersList()->table()) saveColumnOverlayScreens(driver, window.get(), table);

@@ -36,7 +36,7 @@ protected:
     void clickClone(const std::shared_ptr<Miner>& miner) {
         QListView* list = page->minerList();
         const QModelIndex index = page->model()->index(rowOf(miner));
-        const QRect button = MinerSettingsDelegate::cloneButtonRect(list->visualRect(index));
+        const QRect button = page->rowDelegate()->cloneButtonRect(list->visualRect(index));
         QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, button.center());
     }
 

@@ -212,7 +212,7 @@ TEST_F(ConfigureMinersTest, TheRefreshButtonNeverCoversARowsCloneButton) {
         SCOPED_TRACE(row);
         const QModelIndex index = page->model()->index(row);
         ASSERT_TRUE(index.data(MinerSettingsModel::CanCloneRole).toBool());
-        const QRect clone = MinerSettingsDelegate::cloneButtonRect(list->visualRect(index));
+        const QRect clone = page->rowDelegate()->cloneButtonRect(list->visualRect(index));
         const QRect cloneArea(list->viewport()->mapTo(page, clone.topLeft()), clone.size());
         EXPECT_FALSE(cloneArea.intersects(refreshArea));
     }

@@ -5,6 +5,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -194,6 +195,36 @@ TEST_F(MainWindowTest, TheTableShowsTheMinersWithLockCountsAndColoursByFailedRef
         return m && m->data(m->index(0, 1)).toString() == QStringLiteral("127.0.0.16");
     }));
     EXPECT_EQ(holders->miners()->state().comparator, &BaseMinerComparatorsMixin::ipDescComparator);
+}
+
+TEST_F(MainWindowTest, AtTheEndOfALongTableNoCellLiesUnderTheFloatingButtons) {
+    std::vector<std::shared_ptr<Miner>> miners;
+    for (int i = 0; i < 80; ++i) miners.push_back(tableMiner(QStringLiteral("127.0.3.%1").arg(i + 1), true));
+    setMiners(miners);
+    auto* table = screen->minersList()->table();
+    auto* buttons = screen->findChild<QWidget*>(QStringLiteral("floatingButtons"));
+    ASSERT_NE(buttons, nullptr);
+    for (QSize size : {QSize(1200, 800), QSize(700, 500)}) {
+        SCOPED_TRACE(size.width());
+        navigator->resize(size);
+        flushPostedEvents();
+        const QRect buttonsNow(buttons->mapTo(window.get(), QPoint(0, 0)), buttons->size());
+        // Scrolled to the end, once the layout has come to rest.
+        int lastMaximum = -1;
+        ASSERT_TRUE(spinUntil([&] {
+            flushPostedEvents();
+            auto* bar = table->verticalScrollBar();
+            const bool rested = bar->maximum() == lastMaximum && bar->value() == bar->maximum();
+            lastMaximum = bar->maximum();
+            bar->setValue(bar->maximum());
+            return rested;
+        }));
+        // The last row ends above the buttons; the first rows are still reached at the top.
+        const QRect last = table->visualRect(table->model()->index(table->model()->rowCount() - 1, 0));
+        EXPECT_LE(table->viewport()->mapTo(window.get(), last.bottomLeft()).y(), buttonsNow.top());
+        table->verticalScrollBar()->setValue(0);
+        EXPECT_EQ(table->rowAt(0), 0);
+    }
 }
 
 TEST_F(MainWindowTest, AClickOnAnAddressOpensItsWebPageWithThePort) {

@@ -13,9 +13,13 @@
 #include "tests/support/fake_miner.h"
 #include "tests/support/widget_test_support.h"
 #include "toolkit/services/ui_notificator/app_notification_renderer.h"
+#include "toolkit/services/ui_notificator/card_bay.h"
+#include "toolkit/services/ui_notificator/notification_card_frame.h"
 #include "toolkit/services/ui_notificator/notification_layer.h"
 #include "toolkit/services/ui_notificator/ui_notificator.h"
+#include "toolkit/util/backdrop.h"
 #include "toolkit/util/overlay_host.h"
+#include "toolkit/view/component/app_page.h"
 #include "toolkit_services/models/tasks/base/miners_task/void_result_miners_task.h"
 #include "toolkit_services/models/tasks/base/task_detailed_processing_notification.h"
 #include "toolkit_services/services/notification_service/notification_service.h"
@@ -306,26 +310,67 @@ protected:
     std::shared_ptr<UiNotificator> notificator;
 };
 
-TEST_F(NotificationColumnTest, ThePagesMakeRoomForTheCardsAndGetItBackWhenTheyGo) {
+TEST_F(NotificationColumnTest, TheCardsFloatOverThePagesBelowTheTitleBar) {
     auto first = std::make_shared<ErrorNotification>(std::nullopt, QStringLiteral("E"));
     auto second = std::make_shared<SuccessNotification>(QStringLiteral("T"), QStringLiteral("M"));
     NotificationService::instance().add(first);
     NotificationService::instance().add(second);
     ASSERT_TRUE(spinUntil([&] { return cardsRest(2); }));
-    auto pagesClear = [&] {
-        for (auto* card : notificator->overlayEntry()->cards()) {
-            for (QWidget* part : {card->card(), static_cast<QWidget*>(card->closeButton())}) {
-                const QRect area(part->mapTo(window.get(), QPoint(0, 0)), part->size());
-                if (area.intersects(pages->geometry())) return false;
-            }
-        }
-        return true;
-    };
-    EXPECT_TRUE(spinUntil(pagesClear));
-    EXPECT_GE(pages->width(), 1000 - 400);
+    // The pages keep the whole window.
+    EXPECT_EQ(pages->geometry(), window->rect());
+    EXPECT_EQ(window->contentsMargins(), QMargins());
+    // The first card and its close button stand below the title bar, at the right edge.
+    auto* card = notificator->overlayEntry()->cards().front();
+    const QRect cardArea(card->card()->mapTo(window.get(), QPoint(0, 0)), card->card()->size());
+    const QRect closeArea(card->closeButton()->mapTo(window.get(), QPoint(0, 0)), card->closeButton()->size());
+    EXPECT_GE(closeArea.top(), AppPage::kTitleBarHeight);
+    EXPECT_LE(closeArea.top(), AppPage::kTitleBarHeight + AppNotificationRenderer::kVerticalMargin);
+    EXPECT_GE(cardArea.right(), 1000 - AppNotificationRenderer::kSideMargin - NotificationCardFrame::kShadow - 1);
     NotificationService::instance().remove(first);
     NotificationService::instance().remove(second);
-    EXPECT_TRUE(spinUntil([&] { return pages->geometry() == window->rect(); }));
+    EXPECT_TRUE(spinUntil([&] { return notificator->overlayEntry() == nullptr; }));
+    EXPECT_EQ(pages->geometry(), window->rect());
+}
+
+TEST_F(NotificationColumnTest, TheOrdinaryCardsFitThePlacesThePagesKeepClear) {
+    // The tallest texts of each ordinary kind: results of the task with the
+    // longest name, the processing card of a task not started yet.
+    const QString name = QStringLiteral("Reset Autotune profiles");
+    const QString withErrors = name + QStringLiteral(" task where completed with errors\nSuccess: 10000\n"
+                                                     "Errors: 10000\nError rate: 100%");
+    auto task = TaskBase::create<GatedMinersTask>(minersMap(2), false);
+    const std::vector<std::shared_ptr<AppNotification>> cards{
+        std::make_shared<SuccessNotification>(QStringLiteral("Task successfully completed"),
+                                              name + QStringLiteral(" task where completed")),
+        std::make_shared<SuccessNotification>(QStringLiteral("Task completed with errors"), withErrors),
+        std::make_shared<WarningNotification>(QStringLiteral("Task completed with errors"), withErrors),
+        std::make_shared<ErrorNotification>(QStringLiteral("Task completed with errors"), withErrors),
+    };
+    for (const auto& n : cards) NotificationService::instance().add(n);
+    // The task posted its own processing card when it was built.
+    ASSERT_TRUE(spinUntil([&] { return cardsRest(cards.size() + 1); }));
+    for (auto* card : notificator->overlayEntry()->cards()) {
+        SCOPED_TRACE(card->notification()->message.toStdString());
+        EXPECT_LE(card->height(), CardBay::kCardPlaceHeight + 2 * AppNotificationRenderer::kVerticalMargin);
+    }
+}
+
+TEST_F(NotificationColumnTest, APanelShownBeforeOrAfterTheCardsCoversThem) {
+    auto* host = OverlayHost::of(window.get());
+    for (bool cardsFirst : {true, false}) {
+        SCOPED_TRACE(cardsFirst);
+        auto notification = std::make_shared<ErrorNotification>(std::nullopt, QStringLiteral("E"));
+        auto* panel = new Backdrop;
+        if (cardsFirst) NotificationService::instance().add(notification);
+        host->insert(panel);
+        if (!cardsFirst) NotificationService::instance().add(notification);
+        ASSERT_TRUE(spinUntil([&] { return cardsRest(1); }));
+        auto* card = notificator->overlayEntry()->cards().front()->card();
+        EXPECT_EQ(window->childAt(card->mapTo(window.get(), card->rect().center())), panel);
+        host->remove(panel);
+        NotificationService::instance().remove(notification);
+        ASSERT_TRUE(spinUntil([&] { return notificator->overlayEntry() == nullptr; }));
+    }
 }
 
 TEST_F(NotificationColumnTest, WhatIsBelowTheCardsIsRepaintedWhenItChanges) {

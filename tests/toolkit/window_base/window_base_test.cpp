@@ -6,6 +6,8 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 #include "tests/support/widget_test_support.h"
@@ -63,6 +65,25 @@ TEST(AppIconsTest, EveryBundledIconPaints) {
         EXPECT_GT(painted, 10);
     }
     EXPECT_FALSE(AppIcons::exists(QStringLiteral("no_such_icon")));
+}
+
+TEST(AppIconsTest, TheOpenAndTheClosedLockDifferPlainly) {
+    // At the size of the title bar's lock counts.
+    const QImage closed = AppIcons::pixmap(QStringLiteral("lock_closed"), Qt::gray, 20).toImage();
+    const QImage open = AppIcons::pixmap(QStringLiteral("lock_open"), Qt::gray, 20).toImage();
+    ASSERT_EQ(closed.size(), open.size());
+    int inked = 0;
+    int differing = 0;
+    for (int y = 0; y < closed.height(); ++y) {
+        for (int x = 0; x < closed.width(); ++x) {
+            const int a = qAlpha(closed.pixel(x, y));
+            const int b = qAlpha(open.pixel(x, y));
+            inked += std::max(a, b) > 127 ? 1 : 0;
+            differing += std::abs(a - b) > 127 ? 1 : 0;
+        }
+    }
+    // A fifth of the drawing differs (the shackle), not a pixel or two.
+    EXPECT_GE(differing * 5, inked);
 }
 
 TEST(NavigatorTest, PushForResultCompletesWithTheValueOfThePop) {

@@ -119,6 +119,8 @@ void MainScreen::placeFloatingButtons() {
     _floating->adjustSize();
     _floating->move(body()->width() - _floating->width() - 16, body()->height() - _floating->height() - 16 - 16);
     _floating->raise();
+    // The table's last rows can scroll up above the buttons (8 units clear of them).
+    _minersList->setBottomOverlap(body()->height() - _floating->y() + 8);
 }
 
 std::optional<QString> MainScreen::nonBlank(const QString& text) {

@@ -46,6 +46,11 @@ void MinersList::changeEvent(QEvent* event) {
     }
 }
 
+void MinersList::setBottomOverlap(int height) {
+    _bottomOverlap = height;
+    if (_table) _table->setBottomOverlap(height);
+}
+
 void MinersList::showState(const MinersCubitState& state) {
     if (state.miners.empty()) {
         if (_table) {
@@ -76,6 +81,7 @@ void MinersList::showState(const MinersCubitState& state) {
         table->setCellPadding(kMinersCellPadding);
         table->setContentWidths(state.columnWidths);
         table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        table->setBottomOverlap(_bottomOverlap);
         _table = table;
         _stack->addWidget(table);
         _stack->setCurrentWidget(table);

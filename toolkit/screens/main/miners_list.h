@@ -36,6 +36,9 @@ public:
     OrderableTable* table() const { return _table; }
     MinersTableModel* model() const { return _model; }
     MinersEmptyView* emptyView() const { return _emptyView; }
+    // Buttons float over the lowest `height` units of the list: every table
+    // it shows lets its rows scroll up above them.
+    void setBottomOverlap(int height);
 
 protected:
     void changeEvent(QEvent* event) override;
@@ -51,5 +54,6 @@ private:
     QPointer<OrderableTable> _table;
     MinersTableModel* _model = nullptr;
     int _horizontalScroll = 0;
+    int _bottomOverlap = 0;
     StreamSubscription _subscription;
 };

@@ -167,10 +167,7 @@ QWidget* ConfigureMinersExportHelper::buildFooter() {
 void ConfigureMinersExportHelper::updateFooter(const std::optional<QString>& path) {
     if (_pathLabel) {
         const QString text = path ? *path : QStringLiteral("File not selected");
-        // The room of the chooser: the window beside the notification cards.
-        const OverlayHost* host = OverlayHost::of(_context);
-        const int width = host ? host->pageArea().width() : (_context ? _context->window()->width() : 464);
-        const int room = std::max(64, width - 64);
+        const int room = _context ? std::max(64, _context->window()->width() - 64) : 400;
         _pathLabel->setText(QFontMetrics(_pathLabel->font()).elidedText(text, Qt::ElideMiddle, room));
         _pathLabel->setToolTip(path ? *path : QString());
     }

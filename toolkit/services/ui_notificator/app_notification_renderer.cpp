@@ -14,6 +14,7 @@
 #include <algorithm>
 
 #include "toolkit/app/app_theme.h"
+#include "toolkit/services/ui_notificator/card_bay.h"
 #include "toolkit/services/ui_notificator/notification_card_frame.h"
 #include "toolkit/util/app_icons.h"
 #include "toolkit_services/services/notification_service/notification_service.h"
@@ -156,7 +157,7 @@ void AppNotificationRenderer::relayout() {
     int room = 10000;
     for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
         if (w->objectName() == QLatin1String("notificationLayer")) {
-            room = std::max(80, w->height() - 32 - 2 * kVerticalMargin);
+            room = std::max(80, w->height() - CardBay::kColumnTop - 2 * kVerticalMargin);
             break;
         }
     }

@@ -9,11 +9,12 @@
 #include <algorithm>
 
 #include "toolkit/services/ui_notificator/app_notification_renderer.h"
+#include "toolkit/services/ui_notificator/card_bay.h"
 #include "toolkit_services/services/notification_service/notification_service.h"
 
 namespace {
-constexpr int kTop = 32;
-constexpr int kColumnWidth = AppNotificationRenderer::kCardWidth + 2 * AppNotificationRenderer::kSideMargin;
+constexpr int kTop = CardBay::kColumnTop;
+constexpr int kColumnWidth = CardBay::kColumnWidth;
 }  // namespace
 
 NotificationLayer::NotificationLayer(RendererFactory factory, QWidget* parent)
@@ -46,10 +47,6 @@ NotificationLayer::NotificationLayer(RendererFactory factory, QWidget* parent)
 void NotificationLayer::resizeEvent(QResizeEvent* event) {
     PassThroughLayer::resizeEvent(event);
     placeColumn();
-}
-
-int NotificationLayer::columnWidth() const {
-    return kColumnWidth + _scroll->verticalScrollBar()->sizeHint().width();
 }
 
 void NotificationLayer::placeColumn() {

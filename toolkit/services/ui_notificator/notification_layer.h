@@ -14,9 +14,8 @@ class QScrollArea;
 class QVBoxLayout;
 
 // The overlay layer of the notification cards: a column at the window's right
-// edge, 32 units below its top, scrolling when the cards are taller than the
-// window. The layer keeps that column to itself (OverlayHost lays the pages
-// and the other layers out beside it), so no card covers a control. Clicks
+// edge, starting below the pages' title bar (CardBay), scrolling when the
+// cards are taller than the window. The cards float over the pages; clicks
 // outside the cards reach the window. A rebuild (after the current event)
 // shows NotificationService's list, oldest first: it keeps the cards of
 // notifications still listed (their timers and animations go on), adds cards
@@ -31,8 +30,6 @@ public:
     // Rebuilds after the current event (several requests give one rebuild).
     void scheduleRebuild();
     void rebuild();
-    // The width of the column at the window's right edge, its scroll bar included.
-    int columnWidth() const;
     // The cards shown, in list order.
     std::vector<AppNotificationRenderer*> cards() const;
     AppNotificationRenderer* cardOf(const std::shared_ptr<AppNotification>& notification) const;

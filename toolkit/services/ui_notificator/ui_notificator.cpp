@@ -49,7 +49,8 @@ void UiNotificator::add(const std::shared_ptr<AppNotification>&) {
             if (card != nullptr) card->onOpen = open;
             return card;
         });
-        host->insert(layer, layer->columnWidth());
+        // The cards float over the pages, beneath any panel, chooser or dialog.
+        host->insert(layer, OverlayHost::Stacking::beneathOthers);
         _overlayEntry = layer;
         QPointer<NotificationLayer> guard(layer);
         layer->onEmpty = [this, guard] {

@@ -18,7 +18,7 @@ AppPage::AppPage(QString title, bool showBack, QWidget* parent) : QWidget(parent
 
     _titleBar = new QWidget(this);
     _titleBar->setObjectName(QStringLiteral("pageTitleBar"));
-    _titleBar->setFixedHeight(56);
+    _titleBar->setFixedHeight(kTitleBarHeight);
     _titleBar->setAutoFillBackground(true);
     QPalette barPalette = _titleBar->palette();
     barPalette.setColor(QPalette::Window, AppColors::of(AppColors::blueGrey));

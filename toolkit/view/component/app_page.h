@@ -19,6 +19,8 @@ class QVBoxLayout;
 class AppPage : public QWidget {
     Q_OBJECT
 public:
+    static constexpr int kTitleBarHeight = 56;
+
     explicit AppPage(QString title, bool showBack = true, QWidget* parent = nullptr);
 
     QString title() const;

@@ -1,5 +1,7 @@
 #include "toolkit/view/component/orderable_table/orderable_table.h"
 
+#include <QScrollBar>
+
 #include <algorithm>
 
 #include "toolkit/util/overlay_host.h"
@@ -93,6 +95,26 @@ int OrderableTable::contentWidth(int descriptionIndex) const {
         return -1;
     }
     return (*_contentWidths)[static_cast<std::size_t>(descriptionIndex)];
+}
+
+void OrderableTable::setBottomOverlap(int height) {
+    height = std::max(0, height);
+    if (height == _bottomOverlap) return;
+    _bottomOverlap = height;
+    updateGeometries();
+}
+
+void OrderableTable::updateGeometries() {
+    QScrollBar* bar = verticalScrollBar();
+    const int value = bar->value();
+    QTableView::updateGeometries();
+    // The part of the overlap that lies over the viewport (the horizontal scroll bar may take the rest).
+    const int covered = _bottomOverlap - (height() - viewport()->geometry().bottom() - 1);
+    if (covered <= 0 || _model->rowCount() == 0) return;
+    const int maximum = std::max(0, verticalHeader()->length() + covered - viewport()->height());
+    if (bar->maximum() != maximum) bar->setRange(0, maximum);
+    // The base's range ends short of ours: a position past its end is kept.
+    if (value <= maximum && bar->value() != value) bar->setValue(value);
 }
 
 void OrderableTable::applyWidthRules() {

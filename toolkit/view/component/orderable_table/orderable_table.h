@@ -61,12 +61,17 @@ public:
     int contentWidth(int descriptionIndex) const;
     // Padding left and right of every body cell.
     void setCellPadding(int horizontal);
+    // A widget floats over the lowest `height` units of the table: the rows
+    // scroll that much further up, so that at the end of the table no cell
+    // lies under it.
+    void setBottomOverlap(int height);
 
     // Opens the configuration overlay over the window with the list the table shows.
     void displayConfigurationDialog();
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void updateGeometries() override;
 
 private:
     void applyWidthRules();
@@ -84,4 +89,5 @@ private:
     // The owner's widths by description, once it gives them.
     std::optional<std::vector<int>> _contentWidths;
     int _cellPadding = 0;
+    int _bottomOverlap = 0;
 };
