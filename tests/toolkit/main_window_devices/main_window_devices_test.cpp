@@ -221,7 +221,7 @@ TEST_F(MainWindowDevicesTest, AReScanOfRangesOverTheCapIsRefusedAloud) {
     const auto closeRefusal = [&] {
         QWidget* card = nullptr;
         if (!spinUntil([&] { return (card = visibleChild<QWidget>(window.get(), QStringLiteral("notificationCard"))); },
-                       kWait)) {
+                       kDevicesWait)) {
             return false;
         }
         EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("notificationTitle"))->text(),
