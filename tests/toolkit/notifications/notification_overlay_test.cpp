@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 
@@ -20,6 +21,7 @@
 #include "toolkit/util/backdrop.h"
 #include "toolkit/util/overlay_host.h"
 #include "toolkit/view/component/app_page.h"
+#include "toolkit/view/component/thin_progress_bar.h"
 #include "toolkit_services/models/tasks/base/miners_task/void_result_miners_task.h"
 #include "toolkit_services/models/tasks/base/task_detailed_processing_notification.h"
 #include "toolkit_services/services/notification_service/notification_service.h"
@@ -334,11 +336,15 @@ TEST_F(NotificationColumnTest, TheCardsFloatOverThePagesBelowTheTitleBar) {
 
 TEST_F(NotificationColumnTest, TheOrdinaryCardsFitThePlacesThePagesKeepClear) {
     // The tallest texts of each ordinary kind: results of the task with the
-    // longest name, the processing card of a task not started yet.
+    // longest name, the processing card of a task not started yet, the
+    // detailed card of a firmware update three miners at a time.
     const QString name = QStringLiteral("Reset Autotune profiles");
     const QString withErrors = name + QStringLiteral(" task where completed with errors\nSuccess: 10000\n"
                                                      "Errors: 10000\nError rate: 100%");
     auto task = TaskBase::create<GatedMinersTask>(minersMap(2), false);
+    auto update = TaskBase::create<GatedMinersTask>(minersMap(10), true);
+    auto running = update->start();
+    for (int step : {0, 1, 2}) update->setIterationProgress(step, 0.5);
     const std::vector<std::shared_ptr<AppNotification>> cards{
         std::make_shared<SuccessNotification>(QStringLiteral("Task successfully completed"),
                                               name + QStringLiteral(" task where completed")),
@@ -347,12 +353,20 @@ TEST_F(NotificationColumnTest, TheOrdinaryCardsFitThePlacesThePagesKeepClear) {
         std::make_shared<ErrorNotification>(QStringLiteral("Task completed with errors"), withErrors),
     };
     for (const auto& n : cards) NotificationService::instance().add(n);
-    // The task posted its own processing card when it was built.
-    ASSERT_TRUE(spinUntil([&] { return cardsRest(cards.size() + 1); }));
+    // The tasks posted their own processing cards when they were built.
+    ASSERT_TRUE(spinUntil([&] { return cardsRest(cards.size() + 2); }));
+    auto* detailed = notificator->overlayEntry()->cards().at(1);
+    ASSERT_TRUE(spinUntil([&] {
+        const auto bars = detailed->findChildren<ThinProgressBar*>();
+        // The overall bar and one per running step.
+        return std::count_if(bars.begin(), bars.end(), [](auto* bar) { return bar->isVisible(); }) == 4;
+    }));
     for (auto* card : notificator->overlayEntry()->cards()) {
         SCOPED_TRACE(card->notification()->message.toStdString());
         EXPECT_LE(card->height(), CardBay::kCardPlaceHeight + 2 * AppNotificationRenderer::kVerticalMargin);
     }
+    for (int step = 0; step < 10; ++step) update->gates[step].complete();
+    ASSERT_TRUE(spinUntil([&] { return update->finished().has_value(); }));
 }
 
 TEST_F(NotificationColumnTest, APanelShownBeforeOrAfterTheCardsCoversThem) {

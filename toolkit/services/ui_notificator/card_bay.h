@@ -24,9 +24,9 @@ public:
     // The column starts below the pages' title bar, whose controls no card covers.
     static constexpr int kColumnTop = AppPage::kTitleBarHeight;
     // The place of one card, margins apart: the tallest card of the ordinary
-    // kinds, a task result with errors (a title and a message of four lines,
-    // the first wrapped once).
-    static constexpr int kCardPlaceHeight = 150;
+    // kinds, the progress of a firmware update three miners at a time (its
+    // default) or a task result with errors (a title and four lines).
+    static constexpr int kCardPlaceHeight = 176;
     static constexpr int kKeptCards = 2;
     // The least room beside the column with which the pages keep it clear.
     static constexpr int kMinRoomBeside = 640;
