@@ -3,7 +3,9 @@
 // longest main-thread stall of each discovery and each refresh of the
 // refresh cycle, while it runs and at its end (from the end of its tasks
 // until the table shows the new list), then of two header clicks that sort
-// the table. Run by hand; one line per figure.
+// the table; beside each, the most main-thread CPU time that one stall held
+// (on a loaded machine a stall also waits for a core). Run by hand; one line
+// per figure.
 // Usage: bench_window_refresh [miners=10000] [refreshes=10] [refreshSeconds=5]
 //                             [rediscoverEvery=5] [maxMinutes=20]
 
@@ -191,6 +193,8 @@ int main(int argc, char** argv) {
         struct Longest {
             double running = 0;
             double end = 0;
+            double runningCpu = 0;
+            double endCpu = 0;
             int count = 0;
         };
         std::map<std::string, Longest> longest;
@@ -209,16 +213,23 @@ int main(int argc, char** argv) {
             }
             const double running = stalls.longestEndingIn(phase.start, *finished);
             const double end = stalls.longestEndingIn(*finished, endUntil);
-            std::printf("%-12s %2zu: %7.2f s, longest stall while running %6.1f ms, at its end %6.1f ms\n",
-                        phase.kind, i, millis(*finished - phase.start) / 1000.0, running, end);
+            const double runningCpu = stalls.busiestEndingIn(phase.start, *finished);
+            const double endCpu = stalls.busiestEndingIn(*finished, endUntil);
+            std::printf("%-12s %2zu: %7.2f s, longest stall while running %6.1f ms (cpu %6.1f), "
+                        "at its end %6.1f ms (cpu %6.1f)\n",
+                        phase.kind, i, millis(*finished - phase.start) / 1000.0, running, runningCpu, end, endCpu);
             auto& figures = longest[phase.kind];
             figures.running = std::max(figures.running, running);
             figures.end = std::max(figures.end, end);
+            figures.runningCpu = std::max(figures.runningCpu, runningCpu);
+            figures.endCpu = std::max(figures.endCpu, endCpu);
             ++figures.count;
         }
         for (const auto& [kind, figures] : longest) {
-            std::printf("longest over %d %s: while running %.1f ms, at the end %.1f ms\n", figures.count,
-                        kind.c_str(), figures.running, figures.end);
+            std::printf("longest over %d %s: while running %.1f ms, at the end %.1f ms; main-thread cpu of one "
+                        "stall: while running %.1f ms, at the end %.1f ms\n",
+                        figures.count, kind.c_str(), figures.running, figures.end, figures.runningCpu,
+                        figures.endCpu);
         }
 
         toolkit->dispose();

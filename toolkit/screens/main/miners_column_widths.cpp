@@ -1,5 +1,6 @@
 #include "toolkit/screens/main/miners_column_widths.h"
 
+#include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QStyle>
@@ -37,17 +38,21 @@ QSize minersCellSize(const QWidget& context, const QString& text, int iconSize) 
 
 }  // namespace
 
-MinersColumnWidths::MinersColumnWidths(const QWidget& context, int cellPadding) : _font(context.font()) {
+MinersColumnWidths::MinersColumnWidths(const QWidget& context, int cellPadding)
+    : _font(context.font().toString()) {
     const QString probe = QStringLiteral("x");
-    const int probeText = static_cast<int>(std::ceil(QFontMetricsF(_font).horizontalAdvance(probe)));
+    const int probeText = static_cast<int>(std::ceil(QFontMetricsF(context.font()).horizontalAdvance(probe)));
     const int cellExtra = 2 * cellPadding + kMinersGridLine;
     _textExtra = minersCellSize(context, probe, 0).width() - probeText + cellExtra + kMinersWidthRoundingSlack;
     _iconWidth = minersCellSize(context, QString(), MinersListDescription::kLockIconSize).width() + cellExtra;
 }
 
 std::vector<int> MinersColumnWidths::measure(const std::vector<const Miner*>& miners) const {
-    // Metrics of this thread's own font.
-    const QFontMetricsF metrics(_font);
+    // A font of this call's own: copies of one QFont share a part that keeps
+    // the font engine of the thread that used it last.
+    QFont font;
+    font.fromString(_font);
+    const QFontMetricsF metrics(font);
     std::vector<int> widths(static_cast<std::size_t>(kMinerFieldCount), 0);
     widths[0] = _iconWidth;
     QHash<QString, int> measured;  // many cells repeat a text ("no data", models, pools)

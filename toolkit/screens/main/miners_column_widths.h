@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QFont>
+#include <QString>
 
 #include <memory>
 #include <vector>
@@ -22,7 +22,8 @@ public:
     std::vector<int> measure(const std::vector<const Miner*>& miners) const;
 
 private:
-    QFont _font;
+    // The table's font, as QFont::toString() gives it.
+    QString _font;
     // What a cell adds to the width of its text, and the width of an icon cell.
     int _textExtra = 0;
     int _iconWidth = 0;
