@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QCoroTask>
+#include <QCoroTimer>
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QMetaObject>
@@ -71,6 +72,7 @@ struct LaneState {
     bool stop = false;
     int killed = 0;
     int otherFailures = 0;
+    int noPool = 0;
     int running = 0;
 };
 
@@ -79,7 +81,12 @@ QCoro::Task<void> lane(quint16 port, std::shared_ptr<LaneState> state) {
     ++state->running;
     while (!state->stop) {
         auto* pool = IsolateService::instance();
-        if (!pool) break;
+        if (!pool) {
+            // A step that finds no pool fails; the next one is tried a little later.
+            ++state->noPool;
+            co_await QCoro::sleepFor(1ms);
+            continue;
+        }
         try {
             co_await pool->runIsolated<int>(
                 [port](WorkerContext context) { return silentRequest(port, context.cancel); });
@@ -141,6 +148,11 @@ int main(int argc, char** argv) {
     std::vector<double> quiet;
     for (int change = 0; change < changes; ++change) {
         spinFor(1s);  // the lanes reach their sockets
+        StallMeter meter;
+        // The same span without a change, for comparison.
+        meter.start();
+        spinFor(1020ms);
+        quiet.push_back(meter.stop());
         if (blocked) {
             auto call = IsolateService::instance()->runIsolated<int>([blockMs](WorkerContext) -> QCoro::Task<int> {
                 QThread::msleep(static_cast<unsigned long>(blockMs));
@@ -149,11 +161,6 @@ int main(int argc, char** argv) {
             Q_UNUSED(call);
             spinFor(50ms);  // the call has started
         }
-        StallMeter meter;
-        // The same span without a change, for comparison.
-        meter.start();
-        spinFor(1020ms);
-        quiet.push_back(meter.stop());
         meter.start();
         spinFor(20ms);
         QElapsedTimer clock;
@@ -182,6 +189,7 @@ int main(int argc, char** argv) {
                 median(saves), *std::max_element(saves.begin(), saves.end()), median(stalls),
                 *std::max_element(stalls.begin(), stalls.end()), median(quiet),
                 *std::max_element(quiet.begin(), quiet.end()));
-    std::printf("requests killed %d, other failures %d\n", state->killed, state->otherFailures);
+    std::printf("requests killed %d, steps that found no pool %d, other failures %d\n", state->killed,
+                state->noPool, state->otherFailures);
     return 0;
 }
