@@ -127,8 +127,9 @@ std::int64_t SocketBudget::capacityFor(std::uint64_t openFilesLimit) {
 }
 
 SocketBudget& SocketBudget::instance() {
-    static SocketBudget budget;
-    return budget;
+    // Never destroyed: worker threads may still give slots back while the process exits.
+    static SocketBudget* const budget = new SocketBudget();
+    return *budget;
 }
 
 SocketBudget::Acquire SocketBudget::acquire(int count, std::shared_ptr<CancelSignal> cancel) {
