@@ -27,6 +27,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// The sanitizers' build (both run together): the type checks of their runtime
+// open a pipe each, so none may run while no descriptor is free.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DESCRIPTOR_LIMIT_TEST_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(DESCRIPTOR_LIMIT_TEST_SANITIZED)
+constexpr bool kDescriptorLimitSanitized = true;
+#else
+constexpr bool kDescriptorLimitSanitized = false;
+#endif
+
 // Lowers this process's open-files soft limit to the lowest free descriptor,
 // so that the next socket cannot be opened; puts the limit back when destroyed.
 class NoFreeDescriptor {
@@ -81,6 +94,7 @@ protected:
 // A socket that cannot be opened says why, on every path to a device; the
 // probe raises it instead of answering that no device is there.
 TEST_F(DescriptorLimitTest, ASocketThatCannotBeOpenedFailsWithItsCause) {
+    if (kDescriptorLimitSanitized) GTEST_SKIP() << "the sanitizer runtime needs free descriptors of its own";
     const auto device = sim.addDevice(QStringLiteral("quorrel"));
     const QString host = device->addressText();
     const quint16 port = device->port(QStringLiteral("http"));
