@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const bool commandLineMode = arguments.contains(QStringLiteral("cli"));
     AppStartup::guardStandardStreams(commandLineMode);
+    AppStartup::raiseOpenFilesLimit();
 
     AppStartup::setApplicationNames();
     std::unique_ptr<QCoreApplication> app;

@@ -17,6 +17,11 @@ public:
     // run.
     static void guardStandardStreams(bool commandLineMode);
 
+    // Raises the open-files soft limit to the hard limit, as network tools
+    // do: a scan holds a descriptor per device it talks to. Gives the soft
+    // limit in force afterwards. Nothing when it cannot be raised.
+    static unsigned long long raiseOpenFilesLimit();
+
     // The organisation and application names, which fix the per-user
     // directories; the same in both modes, so one lock covers both. Call
     // before the application object exists.

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -88,9 +89,10 @@ CliProcess::Outcome CliProcess::runWithProcess(const QStringList& arguments, Inp
     }
     const QString outputPath = inputDir.filePath("stdout.txt");
     if (outputToFile) process.setStandardOutputFile(outputPath);
-    if (outputToClosedPipe || !closedDescriptors.empty()) {
+    if (outputToClosedPipe || !closedDescriptors.empty() || openFilesLimit) {
         // Runs in the child, after the channels above are in place.
-        process.setChildProcessModifier([closedPipe = outputToClosedPipe, closed = closedDescriptors] {
+        process.setChildProcessModifier([closedPipe = outputToClosedPipe, closed = closedDescriptors,
+                                         limit = openFilesLimit] {
             int fds[2];
             if (closedPipe && ::pipe(fds) == 0) {
                 ::dup2(fds[1], STDOUT_FILENO);
@@ -98,6 +100,10 @@ CliProcess::Outcome CliProcess::runWithProcess(const QStringList& arguments, Inp
                 if (fds[1] != STDOUT_FILENO) ::close(fds[1]);
             }
             for (const int fd : closed) ::close(fd);
+            if (limit) {
+                const rlimit value{static_cast<rlim_t>(*limit), static_cast<rlim_t>(*limit)};
+                ::setrlimit(RLIMIT_NOFILE, &value);
+            }
         });
     }
     process.start();

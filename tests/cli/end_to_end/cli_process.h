@@ -48,6 +48,8 @@ public:
     bool outputToClosedPipe = false;
     // Standard descriptors closed in the child before the program starts.
     std::vector<int> closedDescriptors;
+    // The child's open-files limit, soft and hard, when set.
+    std::optional<unsigned long> openFilesLimit;
     // The terminal's width, and TERM in the child, for Input::terminal.
     int columns = 80;
     QString term = QStringLiteral("xterm");

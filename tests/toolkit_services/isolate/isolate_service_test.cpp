@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -280,12 +281,45 @@ TEST_F(IsolateServiceTest, WorkerCountChangeRebuildsAndKillsPendingWork) {
     EXPECT_EQ(pool().pendingCount(), 0);
     EXPECT_EQ(outcomeOf(std::move(first)), "AppException:Isolate killed");
     EXPECT_EQ(outcomeOf(std::move(second)), "AppException:Isolate killed");
-    // The old workers were stopped: their work saw its cancel.
+    // The old workers were stopped: their work sees its cancel (they end on their own).
+    EXPECT_TRUE(spinUntil([&] { return cancels->load() >= 2; }, 10s));
     EXPECT_EQ(cancels->load(), 2);
 
     auto next = pool().runIsolated<int>(pausingJob(1ms, 4));
     EXPECT_TRUE(pool().lastTaskId().startsWith(QStringLiteral("0-")));
     EXPECT_EQ(runTask(std::move(next)), 4);
+}
+
+TEST_F(IsolateServiceTest, WorkerCountChangeDoesNotWaitForABusyWorker) {
+    start(1, 60);
+    const auto savedJoinTimeout = AppIsolate::joinTimeout();
+    // Long enough that a join would last until the blocked call gives up.
+    AppIsolate::setJoinTimeout(120s);
+    auto gate = std::make_shared<QSemaphore>(0);
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    auto released = std::make_shared<std::atomic<bool>>(false);
+    auto finished = std::make_shared<std::atomic<bool>>(false);
+    // A synchronous call that ignores its cancel and holds its thread until released.
+    auto blocked = pool().runIsolated<int>([gate, started, released, finished](WorkerContext) -> QCoro::Task<int> {
+        *started = true;
+        *released = gate->tryAcquire(1, 30000);
+        *finished = true;
+        co_return 1;
+    });
+    ASSERT_TRUE(spinUntil([&] { return started->load(); }, 10s));
+
+    publish(2, 60);
+    // The save came back while the old worker was still held.
+    EXPECT_FALSE(finished->load());
+    gate->release();
+    AppIsolate::setJoinTimeout(savedJoinTimeout);
+
+    EXPECT_EQ(outcomeOf(std::move(blocked)), "AppException:Isolate killed");
+    ASSERT_EQ(pool().workerCount(), 2);
+    EXPECT_EQ(runTask(pool().runIsolated<int>(pausingJob(1ms, 2))), 2);
+    EXPECT_TRUE(spinUntil([&] { return finished->load(); }, 10s));
+    EXPECT_TRUE(released->load());
+    test_support::spinFor(50ms);  // the old thread's deferred deletion
 }
 
 TEST_F(IsolateServiceTest, OtherSettingsChangesLeaveThePoolAlone) {

@@ -118,6 +118,7 @@ HttpClientException mapTcp(const TcpConnectionException& e) {
         case TcpConnectionException::tooLarge: return {HttpClientException::badResponse, e.message()};
         case TcpConnectionException::tlsError: return {HttpClientException::tlsError, e.message()};
         case TcpConnectionException::cancelled: return {HttpClientException::cancelled, e.message()};
+        case TcpConnectionException::descriptorLimit: return {HttpClientException::other, e.message()};
         case TcpConnectionException::other: return {HttpClientException::other, e.message()};
     }
     return {HttpClientException::other, e.message()};

@@ -66,6 +66,7 @@ TcpConnection::~TcpConnection() {
     if (_socket) _socket->abort();
     _socket.reset();
     releaseShadow();
+    _slot.release();
 }
 
 void TcpConnection::throwIfFailed() const {
@@ -149,27 +150,33 @@ void TcpConnection::close() {
     _cancelState.reset();
     if (_socket) _socket->abort();
     releaseShadow();
+    _slot.release();
 }
 
 QCoro::Task<std::unique_ptr<TcpConnection>> TcpConnection::connect(QString host, quint16 port,
                                                                    std::chrono::milliseconds timeout,
-                                                                   std::shared_ptr<CancelSignal> cancel) {
-    return open(std::move(host), port, timeout, false, false, std::move(cancel));
+                                                                   std::shared_ptr<CancelSignal> cancel,
+                                                                   ResetWatch resetWatch) {
+    return open(std::move(host), port, timeout, false, false, std::move(cancel), resetWatch);
 }
 
 QCoro::Task<std::unique_ptr<TcpConnection>> TcpConnection::connectEncrypted(QString host, quint16 port,
                                                                             std::chrono::milliseconds timeout,
                                                                             bool acceptAnyCertificate,
                                                                             std::shared_ptr<CancelSignal> cancel) {
-    return open(std::move(host), port, timeout, true, acceptAnyCertificate, std::move(cancel));
+    return open(std::move(host), port, timeout, true, acceptAnyCertificate, std::move(cancel), ResetWatch::off);
 }
 
 QCoro::Task<std::unique_ptr<TcpConnection>> TcpConnection::open(QString host, quint16 port,
                                                                 std::chrono::milliseconds timeout, bool tls,
                                                                 bool acceptAnyCertificate,
-                                                                std::shared_ptr<CancelSignal> cancel) {
+                                                                std::shared_ptr<CancelSignal> cancel,
+                                                                ResetWatch resetWatch) {
     std::unique_ptr<TcpConnection> conn(new TcpConnection());
     conn->_cancel = cancel;
+    conn->throwIfFailed();
+    // The reset watch holds a second descriptor.
+    conn->_slot = co_await SocketBudget::instance().acquire(resetWatch == ResetWatch::on ? 2 : 1, cancel);
     conn->throwIfFailed();
     QSslSocket* ssl = nullptr;
     if (tls) {
@@ -213,6 +220,10 @@ QCoro::Task<std::unique_ptr<TcpConnection>> TcpConnection::open(QString host, qu
         if (socket->state() == QAbstractSocket::UnconnectedState &&
             socket->error() != QAbstractSocket::UnknownSocketError) {
             const auto error = socket->error();
+            if (error == QAbstractSocket::SocketResourceError) {
+                throw TcpConnectionException(TcpConnectionException::descriptorLimit,
+                                             SocketBudget::limitReachedMessage(where));
+            }
             if (error == QAbstractSocket::ConnectionRefusedError) {
                 throw TcpConnectionException(TcpConnectionException::connectionRefused,
                                              QStringLiteral("Connection refused: ") + where);
@@ -245,6 +256,7 @@ QCoro::Task<std::unique_ptr<TcpConnection>> TcpConnection::open(QString host, qu
                                              QStringLiteral(" closed while connecting"));
         }
     }
+    if (resetWatch == ResetWatch::on) conn->watchForReset();
     co_return conn;
 }
 
@@ -343,9 +355,8 @@ QCoro::Task<QByteArray> TcpConnection::readUntilClosed(std::chrono::milliseconds
 
 QCoro::Task<QByteArray> TcpConnection::exchange(QString host, quint16 port, QByteArray request,
                                                 TcpExchangeOptions options, std::shared_ptr<CancelSignal> cancel) {
-    auto conn = co_await connect(host, port, options.connectTimeout, cancel);
+    auto conn = co_await connect(host, port, options.connectTimeout, cancel, ResetWatch::on);
     conn->setReceiveLimit(options.maxBytes);
-    conn->watchForReset();
     co_await conn->writeAll(std::move(request), options.sendTimeout);
     QByteArray reply = co_await conn->readUntilClosed(options.receiveTimeout);
     conn->close();

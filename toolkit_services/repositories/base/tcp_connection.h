@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "toolkit_services/repositories/base/socket_budget.h"
 #include "toolkit_services/repositories/base/tcp_connection_exception.h"
 
 class CancelSignal;
@@ -44,10 +45,18 @@ public:
     TcpConnection(const TcpConnection&) = delete;
     TcpConnection& operator=(const TcpConnection&) = delete;
 
-    // Connects within the timeout; a refused connection fails at once.
+    // Whether a reset by the peer is told apart from its close (see
+    // peerReset()). That holds a second descriptor of the socket until
+    // close. Only on Linux; elsewhere a reset counts as a close.
+    enum class ResetWatch { off, on };
+
+    // Connects within the timeout; a refused connection fails at once. The
+    // socket first takes its descriptors from the SocketBudget, waiting for
+    // them when none are free (that wait is not part of the timeout).
     static QCoro::Task<std::unique_ptr<TcpConnection>> connect(QString host, quint16 port,
                                                                std::chrono::milliseconds timeout,
-                                                               std::shared_ptr<CancelSignal> cancel = nullptr);
+                                                               std::shared_ptr<CancelSignal> cancel = nullptr,
+                                                               ResetWatch resetWatch = ResetWatch::off);
     // TLS variant; acceptAnyCertificate skips peer verification.
     static QCoro::Task<std::unique_ptr<TcpConnection>> connectEncrypted(QString host, quint16 port,
                                                                         std::chrono::milliseconds timeout,
@@ -56,11 +65,6 @@ public:
 
     qint64 receiveLimit() const { return _receiveLimit; }
     void setReceiveLimit(qint64 maxBytes) { _receiveLimit = maxBytes; }
-
-    // From now on a reset by the peer is told apart from its close (see
-    // peerReset()). Holds a second descriptor of the socket until close.
-    // Only on Linux; elsewhere a reset counts as a close.
-    void watchForReset();
 
     // Writes all bytes (head, then body) and waits until the socket has
     // handed them to the system, within the timeout. Progress reports bytes
@@ -74,8 +78,8 @@ public:
     // receiveTimeout at the deadline, even while bytes keep arriving.
     QCoro::Task<bool> waitForData(std::chrono::steady_clock::time_point deadline);
 
-    // Reads until the peer closes, within the timeout; a reset seen by
-    // watchForReset() fails with socketError. Returns everything held.
+    // Reads until the peer closes, within the timeout; a reset seen by the
+    // reset watch fails with socketError. Returns everything held.
     QCoro::Task<QByteArray> readUntilClosed(std::chrono::milliseconds timeout);
 
     // Bytes received and not yet consumed. Dropping bytes from the front
@@ -88,11 +92,11 @@ public:
     QByteArray take() { return take(_buffer.size()); }
 
     bool peerClosed() const { return _peerClosed; }
-    // True when the peer ended the stream with a reset (see watchForReset()).
+    // True when the peer ended the stream with a reset (see ResetWatch).
     bool peerReset() const { return _peerReset; }
     void close();
 
-    // Connect, write the request, read until the peer closes.
+    // Connect (watching for a reset), write the request, read until the peer closes.
     static QCoro::Task<QByteArray> exchange(QString host, quint16 port, QByteArray request,
                                             TcpExchangeOptions options,
                                             std::shared_ptr<CancelSignal> cancel = nullptr);
@@ -104,13 +108,17 @@ private:
     // True once the peer has ended the stream; throws for a socket error.
     bool streamEnded();
     void releaseShadow();
+    void watchForReset();
 
     static QCoro::Task<std::unique_ptr<TcpConnection>> open(QString host, quint16 port,
                                                             std::chrono::milliseconds timeout, bool tls,
                                                             bool acceptAnyCertificate,
-                                                            std::shared_ptr<CancelSignal> cancel);
+                                                            std::shared_ptr<CancelSignal> cancel,
+                                                            ResetWatch resetWatch);
 
     struct CancelState;
+    // The descriptors taken for the socket (and its reset watch).
+    SocketBudget::Slot _slot;
     std::unique_ptr<QTcpSocket> _socket;
     std::shared_ptr<CancelSignal> _cancel;
     std::shared_ptr<CancelState> _cancelState;

@@ -17,6 +17,7 @@ public:
         tooLarge,           // the peer sent more than the allowed maximum
         tlsError,           // TLS handshake failed
         cancelled,          // the caller's CancelSignal fired
+        descriptorLimit,    // no socket could be opened: the open-files limit is reached
         other,              // host lookup, bad arguments, ...
     };
 

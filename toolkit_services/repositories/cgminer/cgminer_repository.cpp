@@ -39,9 +39,9 @@ QCoro::Task<CgminerRepository::Json> CgminerRepository::_exchange(QString host, 
         // The connection closes when it leaves this scope, however the exchange ends.
         std::unique_ptr<TcpConnection> connection;
         try {
-            connection = co_await TcpConnection::connect(host, port, connectTimeout, cancel);
+            connection = co_await TcpConnection::connect(host, port, connectTimeout, cancel,
+                                                         TcpConnection::ResetWatch::on);
             connection->setReceiveLimit(maxBytes);
-            connection->watchForReset();
             co_await connection->writeAll(request, sendTimeout);
             reply = co_await connection->readUntilClosed(sendTimeout);
         } catch (const TcpConnectionException& e) {

@@ -6,7 +6,6 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QObject>
-#include <QSemaphore>
 #include <QThread>
 #include <QTimer>
 
@@ -87,14 +86,6 @@ private:
     }
 };
 
-// The path from the main thread to the worker: functions wait in one queue
-// and reach the worker through one queued call per batch.
-struct AppIsolate::Inbox {
-    QMutex mutex;
-    std::vector<std::pair<QString, WorkItem>> items;
-    bool drainPosted = false;
-};
-
 // Worker-thread side; only the worker thread touches it once started.
 struct AppIsolate::WorkerState {
     std::shared_ptr<Channel> channel;
@@ -121,15 +112,37 @@ struct AppIsolate::WorkerState {
     }
 };
 
-namespace {
-
-// Hand-over of the context object from the starting thread.
-struct Startup {
-    QSemaphore ready;
+// The path from the main thread to the worker: functions wait in one queue
+// and reach the worker through one queued call per batch. Until the worker
+// has started they wait there, and it takes them when it starts: nothing on
+// the main thread waits for a worker to start.
+struct AppIsolate::Inbox : std::enable_shared_from_this<Inbox> {
+    QMutex mutex;
+    std::vector<std::pair<QString, WorkItem>> items;
+    // The worker's context object while its loop runs (set by the worker).
     QObject* context = nullptr;
+    bool drainPosted = false;
+    bool closed = false;
+    bool ended = false;
+
+    // With the mutex held and the context set.
+    bool postDrain(const std::shared_ptr<WorkerState>& worker) {
+        return QMetaObject::invokeMethod(
+            context, [worker, inbox = shared_from_this()]() { inbox->drain(worker); }, Qt::QueuedConnection);
+    }
+
+    // With the mutex held and the context set: posts the call to the worker.
+    template <typename F>
+    bool post(F call) {
+        return QMetaObject::invokeMethod(context, std::move(call), Qt::QueuedConnection);
+    }
+
+private:
+    // Worker thread.
+    void drain(const std::shared_ptr<WorkerState>& worker);
 };
 
-constexpr std::chrono::milliseconds startTimeout{10000};
+namespace {
 
 std::chrono::milliseconds gJoinTimeout{3000};
 
@@ -159,6 +172,53 @@ QCoro::Task<void> AppIsolate::runJob(std::shared_ptr<WorkerState> state, QString
     state->quitWhenIdle();
 }
 
+void AppIsolate::Inbox::drain(const std::shared_ptr<WorkerState>& worker) {
+    std::vector<std::pair<QString, WorkItem>> taken;
+    {
+        QMutexLocker lock(&mutex);
+        taken.swap(items);
+        drainPosted = false;
+    }
+    for (auto& [id, item] : taken) {
+        if (worker->closing) return;
+        detach(runJob(worker, id, std::move(item)), QStringLiteral("Worker job ") + id);
+    }
+}
+
+// The worker thread: takes what waits in the inbox, runs its loop until
+// closed, then aborts what is still in flight.
+void AppIsolate::runThread(const std::shared_ptr<WorkerState>& worker, const std::shared_ptr<Inbox>& inbox) {
+    QEventLoop loop;
+    auto context = std::make_unique<QObject>();
+    worker->loop = &loop;
+    worker->context = context.get();
+    bool run = true;
+    {
+        QMutexLocker lock(&inbox->mutex);
+        if (inbox->closed) {
+            run = false;  // closed before it started
+        } else {
+            inbox->context = context.get();
+            if (!inbox->items.empty() && !inbox->drainPosted) inbox->drainPosted = inbox->postDrain(worker);
+        }
+    }
+    if (run) loop.exec();
+    std::vector<std::pair<QString, WorkItem>> left;
+    {
+        QMutexLocker lock(&inbox->mutex);
+        inbox->context = nullptr;
+        inbox->ended = true;
+        left.swap(inbox->items);
+    }
+    left.clear();
+    // Whatever is still in flight aborts its I/O before the thread ends.
+    worker->closing = true;
+    worker->cancelAll();
+    worker->loop = nullptr;
+    worker->context = nullptr;
+    context.reset();
+}
+
 AppIsolate::AppIsolate(QString name)
     : _name(std::move(name)),
       _channel(std::make_shared<Channel>()),
@@ -170,31 +230,13 @@ AppIsolate::AppIsolate(QString name)
     _channel->main = _main;
     _worker->channel = _channel;
 
-    auto startup = std::make_shared<Startup>();
-    _thread = QThread::create([worker = _worker, startup]() {
-        QEventLoop loop;
-        auto context = std::make_unique<QObject>();
-        worker->loop = &loop;
-        worker->context = context.get();
-        startup->context = context.get();
-        startup->ready.release();
-        loop.exec();
-        // Whatever is still in flight aborts its I/O before the thread ends.
-        worker->closing = true;
-        worker->cancelAll();
-        worker->loop = nullptr;
-        worker->context = nullptr;
-        context.reset();
-    });
+    _thread = QThread::create([worker = _worker, inbox = _inbox]() { runThread(worker, inbox); });
     _thread->setObjectName(_name);
 #if defined(Q_OS_LINUX)
     // A worker holds hundreds of sockets: waking must not cost all of them.
     _thread->setEventDispatcher(new EpollEventDispatcher());
 #endif
     _thread->start();
-    if (startup->ready.tryAcquire(1, static_cast<int>(startTimeout.count()))) {
-        _context = startup->context;
-    }
 }
 
 AppIsolate::~AppIsolate() { kill(); }
@@ -203,30 +245,21 @@ std::chrono::milliseconds AppIsolate::joinTimeout() { return gJoinTimeout; }
 
 void AppIsolate::setJoinTimeout(std::chrono::milliseconds timeout) { gJoinTimeout = timeout; }
 
-bool AppIsolate::isRunning() const { return !_closed && _context != nullptr; }
+bool AppIsolate::isRunning() const {
+    if (_closed) return false;
+    QMutexLocker lock(&_inbox->mutex);
+    return !_inbox->ended;
+}
 
 void AppIsolate::addTask(const QString& identifier, WorkItem function) {
     if (!function) throw std::invalid_argument("The function is empty");
-    if (!isRunning()) throw std::runtime_error("The worker is not running");
+    if (_closed) throw std::runtime_error("The worker is not running");
     QMutexLocker lock(&_inbox->mutex);
+    if (_inbox->ended) throw std::runtime_error("The worker is not running");
     _inbox->items.emplace_back(identifier, std::move(function));
-    if (_inbox->drainPosted) return;
-    const bool posted = QMetaObject::invokeMethod(
-        _context,
-        [worker = _worker, inbox = _inbox]() {
-            std::vector<std::pair<QString, WorkItem>> items;
-            {
-                QMutexLocker lock(&inbox->mutex);
-                items.swap(inbox->items);
-                inbox->drainPosted = false;
-            }
-            for (auto& [id, item] : items) {
-                if (worker->closing) return;
-                detach(runJob(worker, id, std::move(item)), QStringLiteral("Worker job ") + id);
-            }
-        },
-        Qt::QueuedConnection);
-    if (!posted) {
+    // A drain on its way takes it, and so does a worker that has not started yet.
+    if (_inbox->drainPosted || _inbox->context == nullptr) return;
+    if (!_inbox->postDrain(_worker)) {
         _inbox->items.pop_back();
         throw std::runtime_error("The function could not be posted to the worker");
     }
@@ -234,10 +267,14 @@ void AppIsolate::addTask(const QString& identifier, WorkItem function) {
 }
 
 void AppIsolate::cancelTask(const QString& identifier) {
-    if (!isRunning()) return;
-    QMetaObject::invokeMethod(
-        _context, [worker = _worker, identifier]() { worker->cancel(identifier); },
-        Qt::QueuedConnection);
+    if (_closed) return;
+    QMutexLocker lock(&_inbox->mutex);
+    if (_inbox->context == nullptr) {
+        // Not started (or ended): the function never runs.
+        std::erase_if(_inbox->items, [&identifier](const auto& item) { return item.first == identifier; });
+        return;
+    }
+    _inbox->post([worker = _worker, identifier]() { worker->cancel(identifier); });
 }
 
 StreamSubscription AppIsolate::listen(std::function<void(const IsolateMessage&)> handler) {
@@ -251,22 +288,22 @@ void AppIsolate::close() {
         QMutexLocker lock(&_channel->mutex);
         _channel->receiver = nullptr;
     }
-    if (_context == nullptr) return;
-    QMetaObject::invokeMethod(
-        _context,
-        [worker = _worker]() {
-            worker->closing = true;
-            worker->cancelAll();
-            if (worker->inFlight.empty()) {
-                worker->quitWhenIdle();
-                return;
-            }
-            // Functions that ignore their cancel signal get a short grace.
-            QTimer::singleShot(closeGrace, worker->context, [worker]() {
-                if (worker->loop != nullptr) worker->loop->quit();
-            });
-        },
-        Qt::QueuedConnection);
+    QMutexLocker lock(&_inbox->mutex);
+    _inbox->closed = true;
+    // A worker that has not started yet sees the flag and does not run its loop.
+    if (_inbox->context == nullptr) return;
+    _inbox->post([worker = _worker]() {
+        worker->closing = true;
+        worker->cancelAll();
+        if (worker->inFlight.empty()) {
+            worker->quitWhenIdle();
+            return;
+        }
+        // Functions that ignore their cancel signal get a short grace.
+        QTimer::singleShot(closeGrace, worker->context, [worker]() {
+            if (worker->loop != nullptr) worker->loop->quit();
+        });
+    });
 }
 
 void AppIsolate::kill() {
@@ -274,16 +311,35 @@ void AppIsolate::kill() {
     close();
     _killed = true;
     if (_thread != nullptr) {
-        if (_context == nullptr) _thread->quit();  // never started its loop
         if (_thread->wait(QDeadlineTimer(gJoinTimeout))) {
             delete _thread;
         } else {
             // A function blocks the thread: let it end on its own.
-            QObject::connect(_thread, &QThread::finished, _thread, &QObject::deleteLater);
+            deleteWhenFinished(_thread);
         }
         _thread = nullptr;
     }
-    _context = nullptr;
+    releaseReceiver();
+}
+
+void AppIsolate::release() {
+    if (_killed) return;
+    close();
+    _killed = true;
+    if (_thread != nullptr) {
+        deleteWhenFinished(_thread);
+        _thread = nullptr;
+    }
+    releaseReceiver();
+}
+
+void AppIsolate::deleteWhenFinished(QThread* thread) {
+    // Queued to this thread, which owns the object; a second deleteLater is harmless.
+    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    if (thread->isFinished()) thread->deleteLater();
+}
+
+void AppIsolate::releaseReceiver() {
     if (_receiver != nullptr) {
         // Its queued messages may be in delivery right now.
         _receiver->deleteLater();

@@ -33,7 +33,8 @@ public:
     static std::chrono::milliseconds joinTimeout();
     static void setJoinTimeout(std::chrono::milliseconds timeout);
 
-    // Starts the worker and waits until it takes work.
+    // Starts the worker without waiting for it: work sent before it has
+    // started waits and runs once it has.
     explicit AppIsolate(QString name);
     AppIsolate(const AppIsolate&) = delete;
     AppIsolate& operator=(const AppIsolate&) = delete;
@@ -64,6 +65,10 @@ public:
     // that does not end in time is left to end on its own and is deleted then.
     void kill();
 
+    // close(), and leaves the thread to end on its own (it is deleted then);
+    // does not wait for it.
+    void release();
+
 private:
     struct Channel;
     struct Inbox;
@@ -71,6 +76,10 @@ private:
     struct WorkerState;
 
     static QCoro::Task<void> runJob(std::shared_ptr<WorkerState> state, QString id, WorkItem function);
+    static void runThread(const std::shared_ptr<WorkerState>& worker, const std::shared_ptr<Inbox>& inbox);
+    // Deletes the thread once it has ended.
+    static void deleteWhenFinished(QThread* thread);
+    void releaseReceiver();
 
     QString _name;
     std::shared_ptr<Channel> _channel;
@@ -78,7 +87,6 @@ private:
     std::shared_ptr<WorkerState> _worker;
     std::shared_ptr<Inbox> _inbox;
     QThread* _thread = nullptr;
-    QObject* _context = nullptr;  // lives in the worker thread
     QObject* _receiver = nullptr; // lives in the main thread
     bool _closed = false;
     bool _killed = false;

@@ -1,5 +1,7 @@
 #include "toolkit_services/services/isolate_service/isolate_service.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
 #include <QObject>
 #include <QRandomGenerator>
 #include <QTimer>
@@ -48,22 +50,72 @@ void IsolateService::dispose() {
     if (_instance == nullptr) return;
     std::unique_ptr<IsolateService> pool(_instance);
     _instance = nullptr;
+    std::vector<Completer<std::any>> pending = pool->tearDown(true);
+    pool.reset();
+    // Waiters resume here and may start work on a new pool.
+    failKilled(pending);
+}
 
-    pool->_settingsSubscription.cancel();
-    for (auto& isolate : pool->_isolates) isolate->close();
-    for (auto& subscription : pool->_isolatesResultSubscriptions) subscription.cancel();
+void IsolateService::rebuild() {
+    std::unique_ptr<IsolateService> old(_instance);
+    _instance = nullptr;
+    SettingsService& settingsService = *old->_settingsService;
+    // Old workers end on their own: nothing here waits for them.
+    std::vector<Completer<std::any>> pending = old->tearDown(false);
+    old.reset();
+    _instance = new IsolateService();
+    _instance->build(settingsService);
+    // What the waiters start next runs on the new pool.
+    failKilledLater(std::move(pending));
+}
+
+std::vector<Completer<std::any>> IsolateService::tearDown(bool join) {
+    _settingsSubscription.cancel();
+    for (auto& isolate : _isolates) isolate->close();
+    for (auto& subscription : _isolatesResultSubscriptions) subscription.cancel();
 
     std::vector<Completer<std::any>> pending;
-    for (auto& map : pool->_completers) {
+    for (auto& map : _completers) {
         for (const auto& entry : map) pending.push_back(entry.result);
     }
-    pool->_completers.clear();
-    pool->_callbackPorts.clear();
+    _completers.clear();
+    _callbackPorts.clear();
 
-    for (auto& isolate : pool->_isolates) isolate->kill();
-    pool.reset();
+    for (auto& isolate : _isolates) {
+        if (join) {
+            isolate->kill();
+        } else {
+            isolate->release();
+        }
+    }
+    return pending;
+}
 
-    // Waiters resume here and may start work on a new pool.
+void IsolateService::failKilledLater(std::vector<Completer<std::any>> pending) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr) {
+        failKilled(pending);
+        return;
+    }
+    auto rest = std::make_shared<std::vector<Completer<std::any>>>(std::move(pending));
+    std::reverse(rest->begin(), rest->end());
+    QMetaObject::invokeMethod(app, [rest]() { failKilledBatch(rest); }, Qt::QueuedConnection);
+}
+
+void IsolateService::failKilledBatch(const std::shared_ptr<std::vector<Completer<std::any>>>& rest) {
+    std::vector<Completer<std::any>> batch;
+    while (!rest->empty() && batch.size() < killedPerTurn) {
+        batch.push_back(std::move(rest->back()));
+        rest->pop_back();
+    }
+    if (!rest->empty()) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [rest]() { failKilledBatch(rest); }, Qt::QueuedConnection);
+    }
+    failKilled(batch);
+}
+
+void IsolateService::failKilled(std::vector<Completer<std::any>>& pending) {
     for (auto& result : pending) {
         if (result.isCompleted()) continue;
         result.completeError(std::make_exception_ptr(AppException("Isolate killed")));
@@ -83,6 +135,7 @@ IsolateService::~IsolateService() {
 }
 
 void IsolateService::build(SettingsService& settingsService) {
+    _settingsService = &settingsService;
     const IsolateSettings& settings = settingsService.currentSettings().isolates;
     _nextIndex = 0;
     _taskTimeout = std::max(settings.isolateTaskTimeoutDuration(), std::chrono::milliseconds(0));
@@ -104,9 +157,8 @@ void IsolateService::build(SettingsService& settingsService) {
 
 void IsolateService::onSettings(const IsolateSettings& settings) {
     if (workerCountFor(settings.isolatesNumber) != workerCount()) {
-        // This object is gone after dispose().
-        dispose();
-        initialize();
+        // This object is gone after rebuild().
+        rebuild();
         return;
     }
     _taskTimeout = std::max(settings.isolateTaskTimeoutDuration(), std::chrono::milliseconds(0));

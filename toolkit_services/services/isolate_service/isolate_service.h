@@ -32,7 +32,10 @@ struct IsolateSettings;
 // after the settings' isolateTaskTimeout, with AppException "Isolate killed"
 // when the pool is disposed or rebuilt, or with AppException "Task is not
 // properly configured" when it cannot be sent. A change of isolatesNumber in
-// the settings rebuilds the pool. Main thread only.
+// the settings rebuilds the pool: the new pool is the instance before the old
+// one's pending work fails (from the event loop, after the settings delivery),
+// so what its callers start next runs there, and the old workers are not
+// waited for. Main thread only.
 //
 // The function runs on a worker thread and must capture copies only (plain
 // data, implicitly shared Qt values, no QObject pointers, sockets or other
@@ -113,6 +116,18 @@ private:
     }
 
     void build(SettingsService& settingsService);
+    // Replaces the pool (the instance) with a new one built from the current
+    // settings; the old one's pending work fails with "Isolate killed" once
+    // the new one is the instance, from the event loop, killedPerTurn pieces
+    // a turn (each waiter starts its next step right there).
+    static void rebuild();
+    static constexpr std::size_t killedPerTurn = 64;
+    static void failKilledLater(std::vector<Completer<std::any>> pending);
+    static void failKilledBatch(const std::shared_ptr<std::vector<Completer<std::any>>>& rest);
+    // Stops taking results and closes the workers (join: waits for their
+    // threads, else leaves them to end on their own); gives the pending work.
+    std::vector<Completer<std::any>> tearDown(bool join);
+    static void failKilled(std::vector<Completer<std::any>>& pending);
     void onSettings(const IsolateSettings& settings);
     Completer<std::any> submit(AppIsolate::WorkItem item, std::optional<CallbackPort> callbackPort);
     QString drawTaskId(int worker);
@@ -126,6 +141,7 @@ private:
     std::vector<StreamSubscription> _isolatesResultSubscriptions;
     std::vector<QHash<QString, Pending>> _completers;
     std::vector<QHash<QString, CallbackPort>> _callbackPorts;
+    SettingsService* _settingsService = nullptr;
     StreamSubscription _settingsSubscription;
     // Draws the task identifiers (the global generator locks on every draw).
     QRandomGenerator _random;

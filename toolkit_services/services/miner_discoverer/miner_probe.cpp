@@ -4,9 +4,11 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit_services/exceptions/app_exception.h"
 #include "toolkit_services/extensions/network_timeout_iterator_extension.h"
 #include "toolkit_services/models/network_range/network_range.h"
 #include "toolkit_services/models/settings/app_settings.h"
+#include "toolkit_services/repositories/base/socket_budget.h"
 #include "toolkit_services/services/miner_discoverer/probe_socket.h"
 #include "toolkit_services/util/cancel_signal.h"
 
@@ -281,17 +283,24 @@ QCoro::Task<std::optional<MinerProbe::Reply>> MinerProbe::fetch(Request request,
     const QByteArray head = "GET / HTTP/1.1\r\nHost: " + request.host.toUtf8() +
                             (request.port == 80 ? QByteArray() : ':' + QByteArray::number(request.port)) +
                             "\r\nConnection: close\r\n\r\n";
+    bool noDescriptor = false;
     try {
         // Closed when it goes out of scope, whatever happens.
         const auto connected = co_await ProbeSocket::connect(request.address, request.port, request.connectTimeout,
                                                              std::move(cancel));
-        if (!connected.socket) co_return std::nullopt;
-        const auto& connection = connected.socket;
-        co_await connection->send(head, request.sendTimeout);
-        ReplyReader reader(*connection, Clock::now() + request.receiveTimeout);
-        co_return co_await reader.read();
+        if (connected.socket) {
+            const auto& connection = connected.socket;
+            co_await connection->send(head, request.sendTimeout);
+            ReplyReader reader(*connection, Clock::now() + request.receiveTimeout);
+            co_return co_await reader.read();
+        }
+        noDescriptor = connected.failure == ProbeSocket::Failure::descriptorLimit;
     } catch (...) {
         // Refused, unreachable, timed out, cancelled or malformed: no answer.
+    }
+    // Says nothing about the device: not taken for "no device".
+    if (noDescriptor) {
+        throw AppException(SocketBudget::limitReachedMessage(request.host + u':' + QString::number(request.port)));
     }
     co_return std::nullopt;
 }

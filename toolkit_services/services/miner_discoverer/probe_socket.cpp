@@ -96,8 +96,8 @@ private:
     CancelSignal::HandlerId _cancelId = 0;
 };
 
-ProbeSocket::ProbeSocket(int descriptor, std::shared_ptr<CancelSignal> cancel)
-    : _descriptor(descriptor), _cancel(std::move(cancel)) {}
+ProbeSocket::ProbeSocket(int descriptor, std::shared_ptr<CancelSignal> cancel, SocketBudget::Slot slot)
+    : _descriptor(descriptor), _cancel(std::move(cancel)), _slot(std::move(slot)) {}
 
 ProbeSocket::~ProbeSocket() {
     if (_descriptor < 0) return;
@@ -114,9 +114,14 @@ QCoro::Task<ProbeSocket::Connected> ProbeSocket::connect(std::uint32_t address, 
                                                         std::shared_ptr<CancelSignal> cancel) {
     // No throw here: most probes of a scan end refused or timed out, and an
     // exception through the coroutines costs more than the connect itself.
+    SocketBudget::Slot slot = co_await SocketBudget::instance().acquire(1, cancel);
+    if (!slot.isHeld()) co_return Connected{nullptr, Failure::cancelled};
     const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (descriptor < 0) co_return Connected{nullptr, Failure::error};
-    std::unique_ptr<ProbeSocket> socket(new ProbeSocket(descriptor, std::move(cancel)));
+    if (descriptor < 0) {
+        const bool noDescriptor = errno == EMFILE || errno == ENFILE;
+        co_return Connected{nullptr, noDescriptor ? Failure::descriptorLimit : Failure::error};
+    }
+    std::unique_ptr<ProbeSocket> socket(new ProbeSocket(descriptor, std::move(cancel), std::move(slot)));
     if (socket->_cancel && socket->_cancel->isCancelled()) co_return Connected{nullptr, Failure::cancelled};
     sockaddr_in peer{};
     peer.sin_family = AF_INET;

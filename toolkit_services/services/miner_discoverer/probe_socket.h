@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "toolkit_services/repositories/base/socket_budget.h"
 #include "toolkit_services/util/cancel_signal.h"
 
 // The probe's TCP connection: a plain non-blocking socket watched through
@@ -22,8 +23,9 @@ class ProbeSocket {
 public:
     using Clock = std::chrono::steady_clock;
 
+    // descriptorLimit: no socket could be opened for lack of descriptors.
     struct Failure {
-        enum Kind { refused, timeout, error, cancelled } kind;
+        enum Kind { refused, timeout, error, cancelled, descriptorLimit } kind;
     };
 
     ~ProbeSocket();
@@ -36,8 +38,10 @@ public:
         std::optional<Failure::Kind> failure;
     };
 
-    // Connects to an IPv4 address (host order) within the timeout. Never
-    // throws: a failure comes back in the answer.
+    // Connects to an IPv4 address (host order) within the timeout. The
+    // socket first takes its descriptor from the SocketBudget, waiting for
+    // one when none is free (not part of the timeout). Never throws: a
+    // failure comes back in the answer.
     static QCoro::Task<Connected> connect(std::uint32_t address, std::uint16_t port,
                                          std::chrono::milliseconds timeout, std::shared_ptr<CancelSignal> cancel);
 
@@ -56,13 +60,15 @@ private:
     class Wait;
     enum class Readiness { readable, writable };
 
-    ProbeSocket(int descriptor, std::shared_ptr<CancelSignal> cancel);
+    ProbeSocket(int descriptor, std::shared_ptr<CancelSignal> cancel, SocketBudget::Slot slot);
     // Reads what the socket holds; false when the peer has closed or reset.
     bool pull();
     void throwIfCancelled() const;
 
     int _descriptor = -1;
     std::shared_ptr<CancelSignal> _cancel;
+    // Given back after the descriptor is closed.
+    SocketBudget::Slot _slot;
 
     QByteArray _buffer;
     bool _peerClosed = false;
