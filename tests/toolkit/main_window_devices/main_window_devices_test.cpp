@@ -90,7 +90,7 @@ TEST_F(MainWindowDevicesTest, DiscoveredMinersFillTheTableAndAReScanShowsTheCard
 // refresh runs until the discovery has ended, and the card is up for as
 // long as the discovery runs.
 TEST_F(MainWindowDevicesTest, AReScanDuringARefreshKeepsTheCardUpUntilTheDiscoveryEnds) {
-    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kDevicesWait));
     auto rule = device_simulator::FaultRule::make(device_simulator::FaultRule::delay, QStringLiteral("/"),
                                                   QByteArrayLiteral("GET"));
     rule.delayMs = 2500;  // more than the refresh time
@@ -106,7 +106,7 @@ TEST_F(MainWindowDevicesTest, AReScanDuringARefreshKeepsTheCardUpUntilTheDiscove
     ASSERT_TRUE(spinUntil([&] {
         const auto current = tasks->currentTask();
         return current && dynamic_cast<const UpdateStatisticsTask*>(current->task.get()) != nullptr;
-    }, kWait));
+    }, kDevicesWait));
     click(screen->findChild<QToolButton*>(QStringLiteral("rescanButton")));
     ASSERT_NE(tasks->currentTask(), nullptr);
     discovery = tasks->currentTask()->task;
@@ -118,17 +118,17 @@ TEST_F(MainWindowDevicesTest, AReScanDuringARefreshKeepsTheCardUpUntilTheDiscove
         if (discovery->finished()) return true;
         if (!view->showsCard()) ++cardMissing;
         return false;
-    }, kWait));
+    }, kDevicesWait));
     watch.cancel();
     EXPECT_EQ(cardMissing, 0);
     EXPECT_EQ(duringDiscovery, std::vector<std::string>{});
-    EXPECT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    EXPECT_TRUE(spinUntil([&] { return listed(3); }, kDevicesWait));
 }
 
 // A second click while the re-scan runs sweeps nothing more: each device
 // gets one probe, and the miners come back once.
 TEST_F(MainWindowDevicesTest, ADoubleClickOnReScanSweepsTheRangesOnce) {
-    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kDevicesWait));
     auto rule = device_simulator::FaultRule::make(device_simulator::FaultRule::delay, QStringLiteral("/"),
                                                   QByteArrayLiteral("GET"));
     rule.delayMs = 1500;
@@ -137,9 +137,9 @@ TEST_F(MainWindowDevicesTest, ADoubleClickOnReScanSweepsTheRangesOnce) {
     auto* rescan = screen->findChild<QToolButton*>(QStringLiteral("rescanButton"));
     click(rescan);
     click(rescan);
-    ASSERT_TRUE(spinUntil([&] { return model() == nullptr; }, kWait));
-    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kWait));
-    ASSERT_TRUE(spinUntil([&] { return !MinersService::instance()->isDiscoveringAfresh(); }, kWait));
+    ASSERT_TRUE(spinUntil([&] { return model() == nullptr; }, kDevicesWait));
+    ASSERT_TRUE(spinUntil([&] { return listed(3); }, kDevicesWait));
+    ASSERT_TRUE(spinUntil([&] { return !MinersService::instance()->isDiscoveringAfresh(); }, kDevicesWait));
     for (const auto& device : devices) {
         SCOPED_TRACE(device->ip().toStdString());
         int probes = 0;
@@ -201,7 +201,7 @@ TEST_F(MainWindowOverCapStartTest, TheRefusalIsShownOnceTheWindowIsUp) {
     ASSERT_TRUE(spinUntil([&] {
         card = visibleChild<QWidget>(window.get(), QStringLiteral("notificationCard"));
         return card != nullptr;
-    }, kWait));
+    }, kDevicesWait));
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("notificationTitle"))->text(),
               QStringLiteral("Network ranges not scanned"));
     EXPECT_EQ(card->findChild<QLabel*>(QStringLiteral("notificationMessage"))->text(),
