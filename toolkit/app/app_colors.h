@@ -8,6 +8,8 @@ public:
     static constexpr QRgb blueGrey = 0xFF607D8B;
     static constexpr QRgb blueGrey50 = 0xFFECEFF1;
     static constexpr QRgb blueGrey100 = 0xFFCFD8DC;
+    static constexpr QRgb blueGrey300 = 0xFF90A4AE;
+    static constexpr QRgb blueGrey400 = 0xFF78909C;
     static constexpr QRgb blueGrey600 = 0xFF546E7A;
     static constexpr QRgb blueGrey800 = 0xFF37474F;
     static constexpr QRgb lightGreen = 0xFF8BC34A;

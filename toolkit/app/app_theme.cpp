@@ -9,6 +9,21 @@
 
 namespace {
 
+// Scroll bars: a thumb darker than its groove, no arrow buttons.
+QString scrollBarStyle() {
+    return QStringLiteral(
+               "QScrollBar:vertical { background: %1; width: 12px; margin: 0; border: none; }"
+               " QScrollBar:horizontal { background: %1; height: 12px; margin: 0; border: none; }"
+               " QScrollBar::handle:vertical { background: %2; min-height: 32px; margin: 2px; border-radius: 4px; }"
+               " QScrollBar::handle:horizontal { background: %2; min-width: 32px; margin: 2px; border-radius: 4px; }"
+               " QScrollBar::handle:hover { background: %3; }"
+               " QScrollBar::handle:pressed { background: %4; }"
+               " QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; background: none; }"
+               " QScrollBar::add-page, QScrollBar::sub-page { background: none; }")
+        .arg(AppColors::of(AppColors::blueGrey50).name(), AppColors::of(AppColors::blueGrey300).name(),
+             AppColors::of(AppColors::blueGrey400).name(), AppColors::of(AppColors::blueGrey600).name());
+}
+
 QFont font(int pixelSize, QFont::Weight weight = QFont::Normal) {
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(pixelSize);
@@ -50,8 +65,9 @@ void AppTheme::apply(QApplication& app) {
     app.setPalette(palette);
 
     app.setStyleSheet(QStringLiteral(
-        "QToolTip { background-color: #E6616161; color: white; border: none; padding: 4px;"
-        " font-family: 'DejaVu Sans Mono'; font-size: 11px; }"));
+                          "QToolTip { background-color: #E6616161; color: white; border: none; padding: 4px;"
+                          " font-family: 'DejaVu Sans Mono'; font-size: 11px; } ") +
+                      scrollBarStyle());
 }
 
 QString AppTheme::labelStyle(const QColor& color) {
