@@ -33,6 +33,8 @@ public:
     static constexpr QRgb black = 0xFF000000;
     static constexpr QRgb white = 0xFFFFFFFF;
     static constexpr QRgb unlockButton = 0xFFE7AF4A;
+    // The ring around the control that has the keyboard focus (blue 700).
+    static constexpr QRgb focusRing = 0xFF1976D2;
     // Black at 54 % and at 45 % opacity.
     static constexpr QRgb black54 = 0x8A000000;
     static constexpr QRgb black45 = 0x73000000;

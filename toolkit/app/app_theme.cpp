@@ -1,13 +1,66 @@
 #include "toolkit/app/app_theme.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QLocale>
+#include <QPainter>
 #include <QPalette>
+#include <QPointer>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 #include "toolkit/app/app_colors.h"
+#include "toolkit/app/app_focus_ring.h"
 
 namespace {
+
+// Fusion with the window's focus marking: while it is the application's
+// style a focus ring follows the focused control, and the current item of
+// a focused item view is framed in the focus colour. Every other focus
+// frame of Fusion is left out (the ring marks those controls).
+class AppStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    ~AppStyle() override { delete _ring.data(); }
+
+    void polish(QApplication* app) override {
+        QProxyStyle::polish(app);
+        if (!_ring) _ring = new AppFocusRing(app);
+    }
+    void unpolish(QApplication* app) override {
+        delete _ring.data();
+        QProxyStyle::unpolish(app);
+    }
+    using QProxyStyle::polish;
+    using QProxyStyle::unpolish;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element != PE_FrameFocusRect) {
+            QProxyStyle::drawPrimitive(element, option, painter, widget);
+            return;
+        }
+        if (qobject_cast<const QAbstractItemView*>(widget) == nullptr) return;
+        const QRect r = option->rect;
+        const QColor colour = AppColors::of(AppColors::focusRing);
+        painter->save();
+        painter->fillRect(QRect(r.left(), r.top(), r.width(), 2), colour);
+        painter->fillRect(QRect(r.left(), r.bottom() - 1, r.width(), 2), colour);
+        painter->fillRect(QRect(r.left(), r.top(), 2, r.height()), colour);
+        painter->fillRect(QRect(r.right() - 1, r.top(), 2, r.height()), colour);
+        painter->restore();
+    }
+
+    // The frame goes round the whole cell, its check box included.
+    QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override {
+        if (element == SE_ItemViewItemFocusRect) return option->rect;
+        return QProxyStyle::subElementRect(element, option, widget);
+    }
+
+private:
+    QPointer<AppFocusRing> _ring;
+};
 
 // Scroll bars: a thumb darker than its groove, no arrow buttons.
 QString scrollBarStyle() {
@@ -35,7 +88,7 @@ QFont font(int pixelSize, QFont::Weight weight = QFont::Normal) {
 
 void AppTheme::apply(QApplication& app) {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    if (auto* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+    if (auto* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(new AppStyle(fusion));
     app.setFont(bodyMedium());
 
     QPalette palette;

@@ -7,7 +7,9 @@
 // line (orange for a skip, red otherwise), and for rows that can clone, the
 // clone button at the right end (tooltip "Clone settings to other miners").
 // Every row has the same height. A click on the checkbox (or Space) toggles
-// the tick through the model; a click on the clone button emits cloneRequested.
+// the tick through the model; a click on the clone button (or Enter) emits
+// cloneRequested. The current row of the focused list is framed in the focus
+// colour.
 class MinerSettingsDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

@@ -1,5 +1,9 @@
 #include "toolkit/view/component/orderable_table/orderable_table.h"
 
+#include <QKeyEvent>
+
+#include <algorithm>
+
 #include "toolkit/util/overlay_host.h"
 #include "toolkit/view/component/orderable_table/item_list_configuration_overlay.h"
 #include "toolkit/view/component/orderable_table/orderable_cell_delegate.h"
@@ -23,7 +27,8 @@ OrderableTable::OrderableTable(OrderableTableModelBase* model, std::optional<Ite
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 10);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    setTabKeyNavigation(false);  // Tab leaves the table; the arrows move inside it
     setWordWrap(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -39,6 +44,17 @@ OrderableTable::OrderableTable(OrderableTableModelBase* model, std::optional<Ite
         if (index.isValid()) _model->activate(index.row(), _model->descriptionAt(index.column()));
     });
     connect(_model, &QAbstractItemModel::modelReset, this, &OrderableTable::applyWidthRules);
+    connect(_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        _currentRow = currentIndex().row();
+        _currentColumn = currentIndex().column();
+    });
+    connect(_model, &QAbstractItemModel::modelReset, this, [this] {
+        const QModelIndex current = _model->index(std::min(_currentRow, _model->rowCount() - 1),
+                                                  std::min(_currentColumn, _model->columnCount() - 1));
+        if (_currentRow >= 0 && _currentColumn >= 0 && current.isValid()) {
+            selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        }
+    });
     applyWidthRules();
 }
 
@@ -50,6 +66,18 @@ OrderableTable::~OrderableTable() {
 void OrderableTable::showEvent(QShowEvent* event) {
     QTableView::showEvent(event);
     ensureSubject();
+}
+
+void OrderableTable::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    const int key = event->key();
+    if (current.isValid() && event->modifiers() == Qt::NoModifier &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        _model->activate(current.row(), _model->descriptionAt(current.column()));
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void OrderableTable::ensureSubject() {
