@@ -105,6 +105,7 @@ private:
     MinerSettingsModel* _model = nullptr;
     MinerSettingsDelegate* _delegate = nullptr;
     QListView* _list = nullptr;
+    QWidget* _listViewport = nullptr;
     std::vector<QComboBox*> _filters;
     QLabel* _count = nullptr;
     QToolButton* _refresh = nullptr;

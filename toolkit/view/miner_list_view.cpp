@@ -3,13 +3,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
-MinerListView::MinerListView(QWidget* parent) : QListView(parent) {
-    // The strip below the rows has the rows' background.
-    setBackgroundRole(QPalette::Base);
-    setAutoFillBackground(true);
-}
-
-void MinerListView::setBottomMargin(int height) { setViewportMargins(0, 0, 0, height); }
+MinerListView::MinerListView(QWidget* parent) : QListView(parent) {}
 
 void MinerListView::reset() {
     QListView::reset();
