@@ -37,6 +37,11 @@ void Backdrop::mousePressEvent(QMouseEvent* event) {
     event->accept();
 }
 
+void Backdrop::mouseDoubleClickEvent(QMouseEvent* event) {
+    // Comes in place of the second press of a double click.
+    event->accept();
+}
+
 void Backdrop::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     const bool wasPressed = _pressed;

@@ -6,8 +6,10 @@
 
 // A full-size layer that paints a translucent colour and takes every click,
 // so nothing below it is reached. A click on the backdrop itself (not on a
-// child), or Escape, emits clicked(). Children that should keep their clicks
-// from the backdrop set Qt::WA_NoMousePropagation (cards do).
+// child), or Escape, emits clicked(); the second click of a double click is
+// not a click of its own (the first one may have opened the layer). Children
+// that should keep their clicks from the backdrop set
+// Qt::WA_NoMousePropagation (cards do).
 //
 // The layer is modal for the keyboard too: when it is shown the focus moves
 // to its first control (or the one set with setInitialFocus), Tab and
@@ -32,6 +34,7 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;

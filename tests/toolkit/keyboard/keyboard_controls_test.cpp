@@ -1,8 +1,10 @@
 #include <QAbstractItemView>
 #include <QLabel>
 #include <QTest>
+#include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -204,6 +206,22 @@ TEST_F(KeyboardControlsTest, SpaceOnTheFirmwareFileBoxOpensThePicker) {
     EXPECT_EQ(dialogs->calls[0].kind, QStringLiteral("openFile"));
     key(Qt::Key_Return);
     EXPECT_TRUE(spinUntil([&] { return dialogs->calls.size() == 2; })) << "Enter opens it too";
+}
+
+TEST_F(KeyboardControlsTest, ADoubleClickOnExportMinersListOpensTheChooserOnce) {
+    press(QStringLiteral("drawerButton"));
+    waitForDrawer();
+    QWidget* entry = find(QStringLiteral("drawerExport"));
+    const QPoint at = entry->mapTo(window.get(), entry->rect().center());
+    QTest::mouseDClick(window->windowHandle(), Qt::LeftButton, Qt::NoModifier, at);
+    widget_test_support::flushPostedEvents();
+    ASSERT_NE(layer(QStringLiteral("configurationOverlay")), nullptr) << "the chooser stays open";
+    EXPECT_EQ(layer(QStringLiteral("drawerMenu")), nullptr);
+    const auto layers = OverlayHost::of(window.get())->layers();
+    EXPECT_EQ(std::count_if(layers.begin(), layers.end(),
+                            [](QWidget* l) { return l->objectName() == QStringLiteral("configurationOverlay"); }),
+              1)
+        << "one chooser";
 }
 
 }  // namespace

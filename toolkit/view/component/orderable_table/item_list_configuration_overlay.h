@@ -79,6 +79,7 @@ private:
     QWidget* _rowsArea = nullptr;
     QVBoxLayout* _rowsLayout = nullptr;
     std::vector<QPointer<QWidget>> _rows;
+    bool _pressedBeside = false;
 
     struct Drag {
         int from = -1;
