@@ -71,7 +71,7 @@ void OrderableTable::showEvent(QShowEvent* event) {
 void OrderableTable::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
     const int key = event->key();
-    if (current.isValid() && event->modifiers() == Qt::NoModifier &&
+    if (current.isValid() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
         (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
         _model->activate(current.row(), _model->descriptionAt(current.column()));
         event->accept();
