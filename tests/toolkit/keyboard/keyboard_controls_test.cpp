@@ -17,7 +17,6 @@
 #include "toolkit/view/clone_settings/settings_to_clone_screen.h"
 #include "toolkit/view/component/orderable_table/orderable_table.h"
 #include "toolkit/view/miner_configure_screen.h"
-#include "toolkit/view/miner_settings_model.h"
 #include "toolkit/view/update_firmware/update_firmware_screen.h"
 
 using namespace keyboard_test;
@@ -36,7 +35,8 @@ public:
     // Presses Tab until the named control has the focus.
     bool tabTo(const QString& name) {
         for (int presses = 0; presses < 60; ++presses) {
-            if (QWidget* focus = QApplication::focusWidget(); focus != nullptr && focus->objectName() == name) return true;
+            QWidget* focus = QApplication::focusWidget();
+            if (focus != nullptr && focus->objectName() == name) return true;
             key(Qt::Key_Tab);
         }
         return false;
@@ -59,7 +59,9 @@ public:
         press(QStringLiteral("networkRangesButton"));
         waitForTop(QStringLiteral("networkRangesScreen"));
         // The range field takes the focus once the page is up.
-        ASSERT_TRUE(spinUntil([] { return QApplication::focusWidget()->objectName() == QStringLiteral("rangeInput"); }));
+        ASSERT_TRUE(spinUntil([] {
+            return QApplication::focusWidget()->objectName() == QStringLiteral("rangeInput");
+        }));
     }
 
     MinerConfigureScreen* openConfigurePage() {
@@ -157,7 +159,8 @@ TEST_F(KeyboardControlsTest, TheRangesTableTicksARangeAndOpensItsPanelFromTheKey
     key(Qt::Key_Return);
     ASSERT_TRUE(spinUntil([&] { return layer(QStringLiteral("editNetworkRange")) != nullptr; }))
         << "Enter on the edit icon opens the range's panel";
-    auto* title = layer(QStringLiteral("editNetworkRange"))->findChild<QLabel*>(QStringLiteral("editNetworkRangeTitle"));
+    auto* title =
+        layer(QStringLiteral("editNetworkRange"))->findChild<QLabel*>(QStringLiteral("editNetworkRangeTitle"));
     EXPECT_EQ(title->text(), QStringLiteral("Edit ") + holders->networkRanges()->state().ranges.front()->query());
 }
 
@@ -183,13 +186,7 @@ TEST_F(KeyboardControlsTest, DownDownSpaceUnticksTheRowThatIsMarkedAndEnterClone
     EXPECT_TRUE(page->selection().state().isSelected(*rows[0]));
     EXPECT_TRUE(page->selection().state().isSelected(*rows[1]));
 
-    // Back to a row that offers the clone button.
-    key(Qt::Key_Up);
-    key(Qt::Key_Up);
-    ASSERT_EQ(list->currentIndex().row(), 0);
-    ASSERT_TRUE(spinUntil([&] { return list->currentIndex().data(MinerSettingsModel::CanCloneRole).toBool(); },
-                          kKeyboardWait))
-        << "the miner's settings were read";
+    ASSERT_GE(toClonableRow(page), 0);
     key(Qt::Key_Return);
     auto* clone = qobject_cast<SettingsToCloneScreen*>(waitForTop(QStringLiteral("settingsToCloneScreen")));
     EXPECT_NE(clone, nullptr) << "Enter runs the row's clone button";

@@ -19,6 +19,7 @@
 #include "toolkit/app/app_focus_ring.h"
 #include "toolkit/bloc/miners_cubit.h"
 #include "toolkit/util/overlay_host.h"
+#include "toolkit/view/miner_settings_model.h"
 
 namespace keyboard_test {
 
@@ -71,6 +72,30 @@ protected:
     static bool ringAround(QWidget* widget) {
         const QRect area = AppFocusRing::markedArea(widget);
         return focusPixels(widget, area.adjusted(-3, -3, 3, 3)) >= area.width() + area.height();
+    }
+
+    // A row of the configure list that offers its clone button, once its
+    // miner's settings are read (after the unlock on the side; for sure by a
+    // refresh, which this asks for), made the current row from the keyboard.
+    // -1 when none comes.
+    int toClonableRow(QWidget* page) {
+        auto* list = page->findChild<QAbstractItemView*>(QStringLiteral("minerList"));
+        page->findChild<QToolButton*>(QStringLiteral("refreshButton"))->click();
+        int clonable = -1;
+        const bool found = spinUntil(
+            [&] {
+                for (int row = 0; row < list->model()->rowCount() && clonable < 0; ++row) {
+                    if (list->model()->index(row, 0).data(MinerSettingsModel::CanCloneRole).toBool()) clonable = row;
+                }
+                return clonable >= 0;
+            },
+            kKeyboardWait);
+        if (!found) return -1;
+        list->setFocus(Qt::TabFocusReason);
+        for (int presses = 0; presses < 10 && list->currentIndex().row() != clonable; ++presses) {
+            key(list->currentIndex().row() > clonable ? Qt::Key_Up : Qt::Key_Down);
+        }
+        return list->currentIndex().row() == clonable ? clonable : -1;
     }
 
     // The layer of that object name over the window, if shown.

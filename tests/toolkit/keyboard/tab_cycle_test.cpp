@@ -16,7 +16,6 @@
 #include "toolkit/util/backdrop.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/view/component/orderable_table/orderable_table.h"
-#include "toolkit/view/miner_settings_model.h"
 
 using namespace keyboard_test;
 using widget_test_support::click;
@@ -42,6 +41,7 @@ public:
     using KeyboardWindowTest::key;
     using KeyboardWindowTest::layer;
     using KeyboardWindowTest::screen;
+    using KeyboardWindowTest::toClonableRow;
 
     QWidget* top() const { return app->navigator()->top(); }
 
@@ -183,12 +183,8 @@ QWidget* rangePanel(TabCycleTest& t) {
 
 QWidget* clonePage(TabCycleTest& t) {
     QWidget* page = configurePage(t);
-    auto* list = page->findChild<QAbstractItemView*>(QStringLiteral("minerList"));
-    list->setFocus(Qt::TabFocusReason);
-    EXPECT_TRUE(spinUntil([&] { return list->currentIndex().data(MinerSettingsModel::CanCloneRole).toBool(); },
-                          kKeyboardWait))
-        << "the miner's settings were read";
-    t.key(Qt::Key_Return);  // the first row's clone button
+    EXPECT_GE(t.toClonableRow(page), 0);
+    t.key(Qt::Key_Return);  // the row's clone button
     QWidget* clone = nullptr;
     EXPECT_TRUE(spinUntil([&] { return (clone = t.top())->objectName() == QStringLiteral("settingsToCloneScreen"); }));
     return clone;
@@ -248,8 +244,6 @@ TEST_F(TabCycleTest, TabVisitsEveryControlOfAPageInReadingOrderAndStaysInsideMod
              return t.pageFrom("actionChangePools", "poolSettingsPage");
          },
          names({"pageBack", "tasksProgress", "poolMarker1", "poolMarker2", "poolMarker3", "poolApply"})},
-        {"clone settings", clonePage,
-         names({"pageBack", "tasksProgress", "cloneLayoutCheck", "cloneCheck:miner", "...", "cloneButton"})},
         {"column overlay",
          [](TabCycleTest& t) {
              auto* table = t.screen->minersList()->findChild<OrderableTable*>(QStringLiteral("minersTable"));
@@ -288,6 +282,9 @@ TEST_F(TabCycleTest, TabVisitsEveryControlOfAPageInReadingOrderAndStaysInsideMod
              return t.pageFrom("drawerLogs", "logsScreen");
          },
          names({"pageBack", "logsList"})},
+        // Last: its refresh enters the task history.
+        {"clone settings", clonePage,
+         names({"pageBack", "tasksProgress", "cloneLayoutCheck", "cloneCheck:miner", "...", "cloneButton"})},
     };
     for (const TabCycleCase& c : cases) {
         SCOPED_TRACE(c.name);
