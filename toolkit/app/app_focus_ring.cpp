@@ -17,7 +17,7 @@ namespace {
 
 // The ring lies this far outside the marked area: two pixels of the focus
 // colour, then one white one.
-constexpr int kRingWidth = 3;
+constexpr int kFocusRingWidth = 3;
 
 class FocusRingWidget : public QWidget {
 public:
@@ -45,7 +45,7 @@ protected:
 
 // A combo box or spin box gives its focus to its own line edit: the ring
 // goes around the whole control.
-QWidget* markedControl(QWidget* widget) {
+QWidget* ringMarkedControl(QWidget* widget) {
     QWidget* parent = widget != nullptr ? widget->parentWidget() : nullptr;
     if (parent != nullptr && parent->focusProxy() == widget &&
         (qobject_cast<QComboBox*>(parent) != nullptr || qobject_cast<QAbstractSpinBox*>(parent) != nullptr)) {
@@ -94,7 +94,7 @@ bool AppFocusRing::isMarked(const QWidget* widget) {
 }
 
 void AppFocusRing::follow(QWidget* widget) {
-    QWidget* target = markedControl(widget);
+    QWidget* target = ringMarkedControl(widget);
     if (target != _target) {
         if (_target) _target->removeEventFilter(this);
         _target = isMarked(target) ? target : nullptr;
@@ -113,7 +113,7 @@ void AppFocusRing::place() {
     if (_ring->parentWidget() != parent) _ring->setParent(parent);
     const QRect area = AppFocusRing::markedArea(_target);
     const QRect ring = QRect(_target->mapToParent(area.topLeft()), area.size())
-                           .adjusted(-kRingWidth, -kRingWidth, kRingWidth, kRingWidth)
+                           .adjusted(-kFocusRingWidth, -kFocusRingWidth, kFocusRingWidth, kFocusRingWidth)
                            .intersected(parent->rect());
     _ring->setGeometry(ring);
     _ring->raise();

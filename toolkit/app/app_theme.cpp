@@ -63,7 +63,7 @@ private:
 };
 
 // Scroll bars: a thumb darker than its groove, no arrow buttons.
-QString scrollBarStyle() {
+QString themeScrollBarStyle() {
     return QStringLiteral(
                "QScrollBar:vertical { background: %1; width: 12px; margin: 0; border: none; }"
                " QScrollBar:horizontal { background: %1; height: 12px; margin: 0; border: none; }"
@@ -120,7 +120,7 @@ void AppTheme::apply(QApplication& app) {
     app.setStyleSheet(QStringLiteral(
                           "QToolTip { background-color: #E6616161; color: white; border: none; padding: 4px;"
                           " font-family: 'DejaVu Sans Mono'; font-size: 11px; } ") +
-                      scrollBarStyle());
+                      themeScrollBarStyle());
 }
 
 QString AppTheme::labelStyle(const QColor& color) {

@@ -29,11 +29,11 @@ struct FocusChainVisit {
     bool stop;
 };
 
-bool isPlainScrollArea(const QWidget* widget) { return widget->metaObject() == &QScrollArea::staticMetaObject; }
+bool chainIsPlainScrollArea(const QWidget* widget) { return widget->metaObject() == &QScrollArea::staticMetaObject; }
 
 // An unticked choice of a group of exclusive choices that has a ticked one:
 // the group is one stop, its ticked choice (the arrows move between them).
-bool isOtherChoice(const QWidget* widget) {
+bool chainIsOtherChoice(const QWidget* widget) {
     const auto* button = qobject_cast<const QAbstractButton*>(widget);
     if (button == nullptr || !button->isCheckable() || button->isChecked()) return false;
     if (const QButtonGroup* group = button->group()) return group->exclusive() && group->checkedButton() != nullptr;
@@ -44,13 +44,13 @@ bool isOtherChoice(const QWidget* widget) {
     });
 }
 
-bool takesTabFocus(const QWidget* widget) {
+bool chainTakesTabFocus(const QWidget* widget) {
     return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->focusProxy() == nullptr &&
-           widget->isEnabled() && !isPlainScrollArea(widget) && !isOtherChoice(widget);
+           widget->isEnabled() && !chainIsPlainScrollArea(widget) && !chainIsOtherChoice(widget);
 }
 
 // Controls that handle the keys inside themselves: nothing in them is a stop of its own.
-bool isSingleStop(const QWidget* widget) {
+bool chainIsSingleStop(const QWidget* widget) {
     return qobject_cast<const QAbstractItemView*>(widget) != nullptr ||
            qobject_cast<const QComboBox*>(widget) != nullptr ||
            qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
@@ -67,9 +67,9 @@ public:
 private:
     void visit(QWidget* widget) {
         if (widget == nullptr || (widget != _root && (widget->isWindow() || !widget->isVisible()))) return;
-        const bool stop = widget != _root && takesTabFocus(widget);
+        const bool stop = widget != _root && chainTakesTabFocus(widget);
         _visits.push_back({widget, stop});
-        if (stop && isSingleStop(widget)) return;
+        if (stop && chainIsSingleStop(widget)) return;
         if (auto* scroll = qobject_cast<QScrollArea*>(widget)) {
             visit(scroll->widget());
             return;
@@ -136,16 +136,16 @@ private:
     std::vector<FocusChainVisit> _visits;
 };
 
-void scrollIntoView(QWidget* widget, const QWidget* root) {
+void chainScrollIntoView(QWidget* widget, const QWidget* root) {
     for (QWidget* parent = widget->parentWidget(); parent != nullptr && parent != root;
          parent = parent->parentWidget()) {
         if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(widget, 8, 8);
     }
 }
 
-void focusStop(QWidget* stop, const QWidget* root, bool next) {
+void chainFocusStop(QWidget* stop, const QWidget* root, bool next) {
     stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    scrollIntoView(stop, root);
+    chainScrollIntoView(stop, root);
 }
 
 }  // namespace
@@ -182,7 +182,7 @@ bool FocusChain::moveFocus(QWidget* root, bool next) {
         const int i = ((next ? at + step : at - step) % count + count) % count;
         const auto& visit = visits[static_cast<std::size_t>(i)];
         if (visit.stop) {
-            focusStop(visit.widget, root, next);
+            chainFocusStop(visit.widget, root, next);
             return true;
         }
     }
@@ -192,6 +192,6 @@ bool FocusChain::moveFocus(QWidget* root, bool next) {
 bool FocusChain::focusFirst(QWidget* root) {
     const std::vector<QWidget*> stops = tabStops(root);
     if (stops.empty()) return false;
-    focusStop(stops.front(), root, true);
+    chainFocusStop(stops.front(), root, true);
     return true;
 }

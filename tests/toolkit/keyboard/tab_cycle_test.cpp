@@ -92,9 +92,9 @@ public:
             if (now == nullptr) break;
             check(root, now, modal);
         }
-        std::vector<QString> names;
-        for (QWidget* w : visited) names.push_back(w != nullptr ? w->objectName() : QStringLiteral("<none>"));
-        return names;
+        std::vector<QString> visitedNames;
+        for (QWidget* w : visited) visitedNames.push_back(w != nullptr ? w->objectName() : QStringLiteral("<none>"));
+        return visitedNames;
     }
 
     void check(QWidget* root, QWidget* focus, bool modal) {
@@ -121,7 +121,7 @@ public:
     }
 };
 
-bool matches(const std::vector<QString>& cycle, const std::vector<QString>& expected) {
+bool cycleMatches(const std::vector<QString>& cycle, const std::vector<QString>& expected) {
     const auto gap = std::find(expected.begin(), expected.end(), QStringLiteral("..."));
     if (gap == expected.end()) return cycle == expected;
     const auto head = static_cast<std::size_t>(gap - expected.begin());
@@ -130,36 +130,36 @@ bool matches(const std::vector<QString>& cycle, const std::vector<QString>& expe
            std::equal(gap + 1, expected.end(), cycle.end() - static_cast<std::ptrdiff_t>(tail));
 }
 
-std::string joined(const std::vector<QString>& names) {
+std::string cycleNames(const std::vector<QString>& cycle) {
     std::string out;
-    for (const auto& name : names) out += (out.empty() ? "" : " ") + name.toStdString();
+    for (const auto& name : cycle) out += (out.empty() ? "" : " ") + name.toStdString();
     return out;
 }
 
-std::vector<QString> names(std::initializer_list<const char*> list) {
+std::vector<QString> cycleList(std::initializer_list<const char*> list) {
     std::vector<QString> out;
     for (const char* name : list) out.emplace_back(QLatin1String(name));
     return out;
 }
 
 // The column chooser's boxes, one per column, then the given names.
-std::vector<QString> columnBoxesThen(std::initializer_list<const char*> after) {
+std::vector<QString> cycleColumnBoxesThen(std::initializer_list<const char*> after) {
     std::vector<QString> out;
     for (int p = 0; p < 26; ++p) out.push_back(QStringLiteral("configurationVisible%1").arg(p));
     for (const char* name : after) out.emplace_back(QLatin1String(name));
     return out;
 }
 
-QWidget* configurePage(TabCycleTest& t) { return t.pageFrom("configureMinersButton", "minerConfigureScreen"); }
+QWidget* cycleConfigurePage(TabCycleTest& t) { return t.pageFrom("configureMinersButton", "minerConfigureScreen"); }
 
-QWidget* rangesPage(TabCycleTest& t) {
+QWidget* cycleRangesPage(TabCycleTest& t) {
     QWidget* page = t.pageFrom("networkRangesButton", "networkRangesScreen");
     // The range field takes the focus once the page is up.
     EXPECT_TRUE(spinUntil([] { return QApplication::focusWidget()->objectName() == QStringLiteral("rangeInput"); }));
     return page;
 }
 
-QWidget* settingsPage(TabCycleTest& t, int tab) {
+QWidget* cycleSettingsPage(TabCycleTest& t, int tab) {
     QWidget* page = t.app->mainScreenActions().settingsPage();
     t.app->navigator()->push(page);
     page->findChild<QTabWidget*>(QStringLiteral("settingsTabs"))->setCurrentIndex(tab);
@@ -167,8 +167,8 @@ QWidget* settingsPage(TabCycleTest& t, int tab) {
     return page;
 }
 
-QWidget* rangePanel(TabCycleTest& t) {
-    QWidget* page = rangesPage(t);
+QWidget* cycleRangePanel(TabCycleTest& t) {
+    QWidget* page = cycleRangesPage(t);
     auto* table = page->findChild<QAbstractItemView*>(QStringLiteral("networkRangesTable"));
     table->setFocus(Qt::TabFocusReason);
     table->setCurrentIndex(table->model()->index(0, 2));  // the edit icon
@@ -181,8 +181,8 @@ QWidget* rangePanel(TabCycleTest& t) {
     return panel;
 }
 
-QWidget* clonePage(TabCycleTest& t) {
-    QWidget* page = configurePage(t);
+QWidget* cycleClonePage(TabCycleTest& t) {
+    QWidget* page = cycleConfigurePage(t);
     EXPECT_GE(t.toClonableRow(page), 0);
     t.key(Qt::Key_Return);  // the row's clone button
     QWidget* clone = nullptr;
@@ -197,101 +197,102 @@ TEST_F(TabCycleTest, TabVisitsEveryControlOfAPageInReadingOrderAndStaysInsideMod
              t.top()->setFocus();
              return t.top();
          },
-         names({"drawerButton", "unlockButton", "tasksProgress", "minersTable", "configureMinersButton",
-                "rescanButton", "networkRangesButton"})},
+         cycleList({"drawerButton", "unlockButton", "tasksProgress", "minersTable", "configureMinersButton",
+                    "rescanButton", "networkRangesButton"})},
         {"drawer", [](TabCycleTest& t) { return t.drawer(); },
-         names({"drawerExport", "drawerLogs", "drawerSettings"}), true},
-        {"network ranges", rangesPage,
-         names({"rangeInput", "scanButton", "networkRangesTable", "selectAllRanges", "deselectAllRanges",
-                "importRanges", "exportRanges", "deleteSelectedRanges", "selectIps", "pageBack", "tasksProgress"})},
-        {"range panel", rangePanel,
-         names({"editRange", "editDescription", "overrideUnlockMethod", "overrideNetworkTimeout", "editRangeCancel",
-                "editRangeApply", "editRangeDelete"}),
+         cycleList({"drawerExport", "drawerLogs", "drawerSettings"}), true},
+        {"network ranges", cycleRangesPage,
+         cycleList({"rangeInput", "scanButton", "networkRangesTable", "selectAllRanges", "deselectAllRanges",
+                    "importRanges", "exportRanges", "deleteSelectedRanges", "selectIps", "pageBack", "tasksProgress"})},
+        {"range panel", cycleRangePanel,
+         cycleList({"editRange", "editDescription", "overrideUnlockMethod", "overrideNetworkTimeout", "editRangeCancel",
+                    "editRangeApply", "editRangeDelete"}),
          true},
-        {"settings, Miners", [](TabCycleTest& t) { return settingsPage(t, 0); },
-         names({"pageBack", "tasksProgress", "qt_tabwidget_tabbar", "timeout_detectConnection",
-                "timeout_updateConnection", "timeout_send", "timeout_receive", "timeout_sendFile",
-                "rediscoveryIterations", "statisticsRefreshTime", "restoreCvitekFirmware", "skipUnknownMiners",
-                "unlockEnabled_quorrel", "unlockType_quorrel", "unlockPassword_quorrel", "unlockEnabled_stockAntminer",
-                "unlockType_stockAntminer", "unlockLogin_stockAntminer", "unlockPassword_stockAntminer",
-                "unlockEnabled_avalon", "unlockType_avalon", "unlockLogin_avalon", "unlockPassword_avalon",
-                "unlockEnabled_whatsMiner", "unlockType_whatsMiner", "unlockLogin_whatsMiner",
-                "unlockPassword_whatsMiner", "loadDefaults", "saveSettings"})},
-        {"settings, Notifications & Logging", [](TabCycleTest& t) { return settingsPage(t, 1); },
-         names({"pageBack", "tasksProgress", "qt_tabwidget_tabbar", "displayTimeout_information",
-                "displayTimeout_success", "displayTimeout_warning", "displayTimeout_error", "changeLogFilesPath",
-                "fileLoggingLevel", "memoryLoggingLevel", "memoryLogsLimit", "loadDefaults", "saveSettings"})},
-        {"settings, Advanced", [](TabCycleTest& t) { return settingsPage(t, 2); },
-         names({"pageBack", "tasksProgress", "qt_tabwidget_tabbar", "threadCount", "taskTimeout", "parallelTaskCount",
-                "loadDefaults", "saveSettings"})},
-        {"configure miners", configurePage,
-         names({"pageBack", "tasksProgress", "filterMinerType", "filterInstallType", "filterPlatform",
-                "filterFirmware", "filterProfile", "filterStatus", "selectAll", "selectNone", "minerList",
-                "actionUpdateFirmware", "actionInstallFirmware", "actionRemoveFirmware", "actionChangePassword",
-                "actionAddApiKey", "actionRemoveApiKey", "actionChangePools", "actionPause", "actionResume",
-                "actionRestart", "actionReboot", "actionFindMinerStart", "actionFindMinerStop", "actionResetAutotune",
-                "refreshButton"})},
+        {"settings, Miners", [](TabCycleTest& t) { return cycleSettingsPage(t, 0); },
+         cycleList({"pageBack", "tasksProgress", "qt_tabwidget_tabbar", "timeout_detectConnection",
+                    "timeout_updateConnection", "timeout_send", "timeout_receive", "timeout_sendFile",
+                    "rediscoveryIterations", "statisticsRefreshTime", "restoreCvitekFirmware", "skipUnknownMiners",
+                    "unlockEnabled_quorrel", "unlockType_quorrel", "unlockPassword_quorrel",
+                    "unlockEnabled_stockAntminer", "unlockType_stockAntminer", "unlockLogin_stockAntminer",
+                    "unlockPassword_stockAntminer",
+                    "unlockEnabled_avalon", "unlockType_avalon", "unlockLogin_avalon", "unlockPassword_avalon",
+                    "unlockEnabled_whatsMiner", "unlockType_whatsMiner", "unlockLogin_whatsMiner",
+                    "unlockPassword_whatsMiner", "loadDefaults", "saveSettings"})},
+        {"settings, Notifications & Logging", [](TabCycleTest& t) { return cycleSettingsPage(t, 1); },
+         cycleList({"pageBack", "tasksProgress", "qt_tabwidget_tabbar", "displayTimeout_information",
+                    "displayTimeout_success", "displayTimeout_warning", "displayTimeout_error", "changeLogFilesPath",
+                    "fileLoggingLevel", "memoryLoggingLevel", "memoryLogsLimit", "loadDefaults", "saveSettings"})},
+        {"settings, Advanced", [](TabCycleTest& t) { return cycleSettingsPage(t, 2); },
+         cycleList({"pageBack", "tasksProgress", "qt_tabwidget_tabbar", "threadCount", "taskTimeout",
+                    "parallelTaskCount", "loadDefaults", "saveSettings"})},
+        {"configure miners", cycleConfigurePage,
+         cycleList({"pageBack", "tasksProgress", "filterMinerType", "filterInstallType", "filterPlatform",
+                    "filterFirmware", "filterProfile", "filterStatus", "selectAll", "selectNone", "minerList",
+                    "actionUpdateFirmware", "actionInstallFirmware", "actionRemoveFirmware", "actionChangePassword",
+                    "actionAddApiKey", "actionRemoveApiKey", "actionChangePools", "actionPause", "actionResume",
+                    "actionRestart", "actionReboot", "actionFindMinerStart", "actionFindMinerStop",
+                    "actionResetAutotune", "refreshButton"})},
         {"update firmware",
          [](TabCycleTest& t) {
-             configurePage(t);
+             cycleConfigurePage(t);
              return t.pageFrom("actionUpdateFirmware", "updateFirmwareScreen");
          },
-         names({"pageBack", "tasksProgress", "updateFileBox", "threadsLimited", "threadsAmount",
-                "updateFirmwareButton"})},
+         cycleList({"pageBack", "tasksProgress", "updateFileBox", "threadsLimited", "threadsAmount",
+                    "updateFirmwareButton"})},
         {"configure pools",
          [](TabCycleTest& t) {
-             configurePage(t);
+             cycleConfigurePage(t);
              return t.pageFrom("actionChangePools", "poolSettingsPage");
          },
-         names({"pageBack", "tasksProgress", "poolMarker1", "poolMarker2", "poolMarker3", "poolApply"})},
+         cycleList({"pageBack", "tasksProgress", "poolMarker1", "poolMarker2", "poolMarker3", "poolApply"})},
         {"column overlay",
          [](TabCycleTest& t) {
              auto* table = t.screen->minersList()->findChild<OrderableTable*>(QStringLiteral("minersTable"));
              table->displayConfigurationDialog();
              return t.layer(QStringLiteral("configurationOverlay"));
          },
-         columnBoxesThen({"configurationReset", "configurationClose"}), true},
+         cycleColumnBoxesThen({"configurationReset", "configurationClose"}), true},
         {"export chooser",
          [](TabCycleTest& t) {
              t.drawer();
              return t.layerFrom("drawerExport", "configurationOverlay");
          },
          // "Export" is disabled until a file is chosen.
-         columnBoxesThen({"exportSelectAll", "exportUnselectAll", "exportSelectFile", "configurationReset",
-                          "configurationClose"}),
+         cycleColumnBoxesThen({"exportSelectAll", "exportUnselectAll", "exportSelectFile", "configurationReset",
+                               "configurationClose"}),
          true},
         {"delete ranges question",
          [](TabCycleTest& t) {
-             rangesPage(t);
+             cycleRangesPage(t);
              return t.layerFrom("deleteSelectedRanges", "yesNoDialog");
          },
-         names({"noButton", "yesButton"}), true},
+         cycleList({"noButton", "yesButton"}), true},
         {"reboot confirmation",
          [](TabCycleTest& t) {
-             configurePage(t);
+             cycleConfigurePage(t);
              return t.dialogFrom("actionReboot", "dialogConfirm");
          },
-         names({"dialogCancel", "dialogOk"}), true},
+         cycleList({"dialogCancel", "dialogOk"}), true},
         {"unlock dialog", [](TabCycleTest& t) { return t.dialogFrom("unlockButton", "dialogUnlock"); },
-         names({"unlockPassword", "unlockUseApiKey", "unlockSkipUnlocked", "unlockCancel", "unlockOk"}), true},
+         cycleList({"unlockPassword", "unlockUseApiKey", "unlockSkipUnlocked", "unlockCancel", "unlockOk"}), true},
         {"task history", [](TabCycleTest& t) { return t.pageFrom("tasksProgress", "taskHistoryScreen"); },
-         names({"pageBack"})},
+         cycleList({"pageBack"})},
         {"logs",
          [](TabCycleTest& t) {
              t.drawer();
              return t.pageFrom("drawerLogs", "logsScreen");
          },
-         names({"pageBack", "logsList"})},
+         cycleList({"pageBack", "logsList"})},
         // Last: its refresh enters the task history.
-        {"clone settings", clonePage,
-         names({"pageBack", "tasksProgress", "cloneLayoutCheck", "cloneCheck:miner", "...", "cloneButton"})},
+        {"clone settings", cycleClonePage,
+         cycleList({"pageBack", "tasksProgress", "cloneLayoutCheck", "cloneCheck:miner", "...", "cloneButton"})},
     };
     for (const TabCycleCase& c : cases) {
         SCOPED_TRACE(c.name);
         QWidget* root = c.open(*this);
         ASSERT_NE(root, nullptr);
         const std::vector<QString> cycle = tabCycle(root, c.modal);
-        EXPECT_TRUE(matches(cycle, c.expected)) << joined(cycle);
+        EXPECT_TRUE(cycleMatches(cycle, c.expected)) << cycleNames(cycle);
         closeCase(root, c.modal);
     }
 }

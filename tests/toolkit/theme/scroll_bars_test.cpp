@@ -26,7 +26,7 @@ namespace {
 
 // Delivers posted events until the layouts have settled (a scroll bar that
 // shows narrows its view, which lays the view out again, and so on).
-void settle() {
+void settleScrollLayouts() {
     for (int round = 0; round < 4; ++round) flushPostedEvents();
 }
 
@@ -39,7 +39,7 @@ struct DrawnThumb {
     int length = 0;
 };
 
-DrawnThumb drawnThumb(QScrollBar* bar) {
+DrawnThumb drawnThumbOf(QScrollBar* bar) {
     const QImage image = bar->grab().toImage();
     const bool vertical = bar->orientation() == Qt::Vertical;
     const int length = vertical ? image.height() : image.width();
@@ -109,7 +109,7 @@ public:
 
 TEST_F(ScrollBarsTest, EveryScrollAreaDrawsItsThumbAtTheStartWhenItsViewIsAtTheStart) {
     window->resize(900, 460);
-    settle();
+    settleScrollLayouts();
     struct Screen {
         const char* name;
         std::function<void(ScrollBarsTest&)> open;
@@ -154,7 +154,7 @@ TEST_F(ScrollBarsTest, EveryScrollAreaDrawsItsThumbAtTheStartWhenItsViewIsAtTheS
     for (const Screen& s : screens) {
         SCOPED_TRACE(s.name);
         s.open(*this);
-        settle();
+        settleScrollLayouts();
         const std::vector<QScrollBar*> bars = scrollingBars();
         if (std::find(mustScroll.begin(), mustScroll.end(), s.name) != mustScroll.end()) {
             EXPECT_FALSE(bars.empty()) << "something scrolls";
@@ -162,13 +162,13 @@ TEST_F(ScrollBarsTest, EveryScrollAreaDrawsItsThumbAtTheStartWhenItsViewIsAtTheS
         for (QScrollBar* bar : bars) {
             SCOPED_TRACE(bar->parentWidget()->parentWidget()->objectName().toStdString());
             bar->setValue(bar->minimum());
-            settle();
-            const DrawnThumb atStart = drawnThumb(bar);
+            settleScrollLayouts();
+            const DrawnThumb atStart = drawnThumbOf(bar);
             EXPECT_GE(atStart.length, 8) << "a thumb is drawn";
             EXPECT_LT(atStart.start, 0.1) << "at the start of the bar while the view is at its start";
             bar->setValue(bar->maximum());
-            settle();
-            const DrawnThumb atEnd = drawnThumb(bar);
+            settleScrollLayouts();
+            const DrawnThumb atEnd = drawnThumbOf(bar);
             EXPECT_GT(atEnd.end, 0.9) << "at the end of the bar while the view is at its end";
             bar->setValue(bar->minimum());
         }
