@@ -16,6 +16,7 @@
 #include "toolkit/util/backdrop.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/view/component/orderable_table/orderable_table.h"
+#include "toolkit/view/install_firmware/install_firmware_screen.h"
 
 using namespace keyboard_test;
 using widget_test_support::click;
@@ -38,6 +39,7 @@ struct TabCycleCase {
 class TabCycleTest : public KeyboardWindowTest {
 public:
     using KeyboardWindowTest::app;
+    using KeyboardWindowTest::holders;
     using KeyboardWindowTest::key;
     using KeyboardWindowTest::layer;
     using KeyboardWindowTest::screen;
@@ -239,6 +241,15 @@ TEST_F(TabCycleTest, TabVisitsEveryControlOfAPageInReadingOrderAndStaysInsideMod
          },
          cycleList({"pageBack", "tasksProgress", "updateFileBox", "threadsLimited", "threadsAmount",
                     "updateFirmwareButton"})},
+        {"install firmware",
+         [](TabCycleTest& t) -> QWidget* {
+             auto* page = new InstallFirmwareScreen(t.holders->miners()->state().miners);
+             t.app->navigator()->push(page);
+             return page;
+         },
+         cycleList({"pageBack", "tasksProgress", "installSelectFolder", "installFirmwareName",
+                    "installFirmwareVersion", "installThreads", "installSshPort", "installMinerModel", "installTargets",
+                    "installFirmwareButton"})},
         {"configure pools",
          [](TabCycleTest& t) {
              cycleConfigurePage(t);
