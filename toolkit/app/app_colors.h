@@ -8,6 +8,8 @@ public:
     static constexpr QRgb blueGrey = 0xFF607D8B;
     static constexpr QRgb blueGrey50 = 0xFFECEFF1;
     static constexpr QRgb blueGrey100 = 0xFFCFD8DC;
+    static constexpr QRgb blueGrey300 = 0xFF90A4AE;
+    static constexpr QRgb blueGrey400 = 0xFF78909C;
     static constexpr QRgb blueGrey600 = 0xFF546E7A;
     static constexpr QRgb blueGrey800 = 0xFF37474F;
     static constexpr QRgb lightGreen = 0xFF8BC34A;
@@ -31,6 +33,8 @@ public:
     static constexpr QRgb black = 0xFF000000;
     static constexpr QRgb white = 0xFFFFFFFF;
     static constexpr QRgb unlockButton = 0xFFE7AF4A;
+    // The ring around the control that has the keyboard focus (blue 700).
+    static constexpr QRgb focusRing = 0xFF1976D2;
     // Black at 54 % and at 45 % opacity.
     static constexpr QRgb black54 = 0x8A000000;
     static constexpr QRgb black45 = 0x73000000;

@@ -9,7 +9,8 @@ class QApplication;
 // The window's look: a light theme built from the blue-grey swatch, the
 // Fusion style, DejaVu fonts, US English. Text styles follow the Material
 // type scale (sizes in pixels). Disabled controls have their own colours:
-// grey text on a grey field or button.
+// grey text on a grey field or button. Scroll bars have a blue-grey thumb on
+// a light groove.
 class AppTheme {
 public:
     // Sets the style, palette, fonts, tooltip look and default locale.

@@ -43,6 +43,8 @@ namespace {
 // The floating refresh button: its size and its distance from the list's bottom.
 constexpr int kRefreshSize = 56;
 constexpr int kRefreshBottom = 16;
+// Between the refresh button and the clone buttons' column.
+constexpr int kRefreshGap = 8;
 
 QComboBox* filterBox(const QString& objectName, QWidget* parent) {
     auto* box = new QComboBox(parent);
@@ -84,7 +86,8 @@ MinerConfigureScreen::MinerConfigureScreen(std::vector<std::shared_ptr<Miner>> m
     _list->setMouseTracking(true);
     _list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     _list->installEventFilter(this);
-    _list->viewport()->installEventFilter(this);
+    _listViewport = _list->viewport();
+    _listViewport->installEventFilter(this);
     connect(_delegate, &MinerSettingsDelegate::cloneRequested, this, [this](int row) {
         if (auto miner = _model->minerAt(row)) detach(cloneFrom(miner), QStringLiteral("Clone settings"));
     });
@@ -103,8 +106,6 @@ MinerConfigureScreen::MinerConfigureScreen(std::vector<std::shared_ptr<Miner>> m
     _refresh->setStyleSheet(QStringLiteral("QToolButton { background: #607D8B; border-radius: 16px; border: none; }"
                                            "QToolButton:hover { background: #546E7A; }"));
     connect(_refresh, &QToolButton::clicked, this, &MinerConfigureScreen::refresh);
-    // The rows end above the refresh button.
-    list->setBottomMargin(kRefreshSize + kRefreshBottom + 16);
 
     if (auto tasks = MinersTaskService::instance()) {
         showHistory(tasks->taskHistory());
@@ -163,6 +164,8 @@ QWidget* MinerConfigureScreen::buildTopRow() {
         connect(box, &QComboBox::currentIndexChanged, this, [this, options, setter](int index) {
             if (index < 0 || index >= static_cast<int>(options.size())) return;
             ((*_cubit).*setter)(options[static_cast<std::size_t>(index)]);
+            // A new filter shows its matches from the top.
+            _list->scrollToTop();
         });
         flow->addWidget(box);
         _filters.push_back(box);
@@ -295,22 +298,30 @@ void MinerConfigureScreen::showHistory(const MinersTaskService::History& history
 
 bool MinerConfigureScreen::eventFilter(QObject* watched, QEvent* event) {
     const bool placed = event->type() == QEvent::Resize || event->type() == QEvent::Move;
-    if (watched == _list && placed) placeRefreshButton();
-    if (watched == _list->viewport() && (placed || event->type() == QEvent::Show)) {
+    if (watched == _listViewport && (placed || event->type() == QEvent::Show)) {
         // The clone buttons stand left of where the notification cards rest.
-        const int room = CardBay::reach(_list->viewport());
+        const int room = CardBay::reach(_listViewport);
         if (room != _delegate->endRoom()) {
             _delegate->setEndRoom(room);
-            _list->viewport()->update();
+            _listViewport->update();
+            placeRefreshButton();
         }
+    }
+    // The viewport narrows when the scroll bar shows.
+    if ((watched == _list && placed) || (watched == _listViewport && event->type() == QEvent::Resize)) {
+        placeRefreshButton();
     }
     return AppPage::eventFilter(watched, event);
 }
 
 void MinerConfigureScreen::placeRefreshButton() {
-    // Over the lower right corner of the list.
+    // Over the lower right of the list, left of the rows' clone buttons: rows
+    // pass under it, their clone buttons never do.
     const QRect list = _list->geometry();
-    _refresh->move(list.right() - _refresh->width() - 24, list.bottom() - _refresh->height() - kRefreshBottom);
+    const QPoint viewport = _list->viewport()->mapTo(_list->parentWidget(), QPoint(0, 0));
+    const QRect row(viewport, QSize(_list->viewport()->width(), kRefreshSize));
+    const int cloneLeft = _delegate->cloneButtonRect(row).left();
+    _refresh->move(cloneLeft - kRefreshGap - _refresh->width(), list.bottom() - _refresh->height() - kRefreshBottom);
     _refresh->raise();
 }
 

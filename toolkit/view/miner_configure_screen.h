@@ -34,7 +34,8 @@ class QToolButton;
 // The selection and the filters live with the page; the miners are those
 // handed over when it opened (the service's objects, so rows show refreshed
 // readings). Rows show the errors of the last task of the history when it
-// is a miners task.
+// is a miners task. From the keyboard the list is one Tab stop: Up and Down
+// pick a row, Space ticks it, Enter clones its settings (QuorrelOS rows).
 //
 // Object names: "minerConfigureScreen"; filters "filterMinerType",
 // "filterInstallType", "filterPlatform", "filterFirmware", "filterProfile",
@@ -104,6 +105,7 @@ private:
     MinerSettingsModel* _model = nullptr;
     MinerSettingsDelegate* _delegate = nullptr;
     QListView* _list = nullptr;
+    QWidget* _listViewport = nullptr;
     std::vector<QComboBox*> _filters;
     QLabel* _count = nullptr;
     QToolButton* _refresh = nullptr;

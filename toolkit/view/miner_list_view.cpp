@@ -1,9 +1,32 @@
 #include "toolkit/view/miner_list_view.h"
 
-MinerListView::MinerListView(QWidget* parent) : QListView(parent) {
-    // The strip below the rows has the rows' background.
-    setBackgroundRole(QPalette::Base);
-    setAutoFillBackground(true);
+#include <QFocusEvent>
+#include <QKeyEvent>
+
+MinerListView::MinerListView(QWidget* parent) : QListView(parent) {}
+
+void MinerListView::reset() {
+    QListView::reset();
+    if (hasFocus()) makeFirstRowCurrent();
 }
 
-void MinerListView::setBottomMargin(int height) { setViewportMargins(0, 0, 0, height); }
+void MinerListView::focusInEvent(QFocusEvent* event) {
+    QListView::focusInEvent(event);
+    if (event->reason() != Qt::MouseFocusReason) makeFirstRowCurrent();
+}
+
+void MinerListView::keyPressEvent(QKeyEvent* event) {
+    // The item view turns Enter into activated(); the row's delegate takes it instead.
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter) && currentIndex().isValid() &&
+        edit(currentIndex(), QAbstractItemView::AnyKeyPressed, event)) {
+        event->accept();
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void MinerListView::makeFirstRowCurrent() {
+    if (model() == nullptr || currentIndex().isValid() || model()->rowCount(rootIndex()) == 0) return;
+    selectionModel()->setCurrentIndex(model()->index(0, 0, rootIndex()), QItemSelectionModel::NoUpdate);
+}

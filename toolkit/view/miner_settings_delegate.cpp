@@ -62,6 +62,14 @@ void MinerSettingsDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
     }
     painter->setPen(AppColors::of(AppColors::blueGrey100));
     painter->drawLine(row.bottomLeft(), row.bottomRight());
+    if (option.state & QStyle::State_HasFocus) {
+        // The current row of the focused list: what Space and Enter act on.
+        const QColor ring = AppColors::of(AppColors::focusRing);
+        painter->fillRect(QRect(row.left(), row.top(), row.width(), 2), ring);
+        painter->fillRect(QRect(row.left(), row.bottom() - 1, row.width(), 2), ring);
+        painter->fillRect(QRect(row.left(), row.top(), 2, row.height()), ring);
+        painter->fillRect(QRect(row.right() - 1, row.top(), 2, row.height()), ring);
+    }
 
     // Checkbox.
     QStyleOptionViewItem check(option);
@@ -130,6 +138,11 @@ bool MinerSettingsDelegate::editorEvent(QEvent* event, QAbstractItemModel* model
         case QEvent::KeyPress: {
             auto* key = static_cast<QKeyEvent*>(event);
             if (key->key() == Qt::Key_Space || key->key() == Qt::Key_Select) return toggle();
+            if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+                index.data(MinerSettingsModel::CanCloneRole).toBool()) {
+                emit cloneRequested(index.row());
+                return true;
+            }
             return false;
         }
         default:

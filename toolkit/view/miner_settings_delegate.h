@@ -8,7 +8,9 @@
 // clone button at the right end, or further in by the end room (tooltip
 // "Clone settings to other miners").
 // Every row has the same height. A click on the checkbox (or Space) toggles
-// the tick through the model; a click on the clone button emits cloneRequested.
+// the tick through the model; a click on the clone button (or Enter) emits
+// cloneRequested. The current row of the focused list is framed in the focus
+// colour.
 class MinerSettingsDelegate : public QStyledItemDelegate {
     Q_OBJECT
 public:

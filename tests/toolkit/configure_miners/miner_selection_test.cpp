@@ -218,6 +218,57 @@ TEST_F(ConfigureMinersTest, TheRefreshButtonNeverCoversARowsCloneButton) {
     }
 }
 
+TEST_F(ConfigureMinersTest, RowsRunToTheListsBottomEdgeAndTheRefreshButtonCoversNoCloneButtonAtAnyScroll) {
+    std::vector<std::shared_ptr<SimulatedDevice>> devices;
+    for (int i = 0; i < 16; ++i) devices.push_back(addDevice("quorrel"));
+    const auto miners = discover(devices);
+    ASSERT_EQ(miners.size(), devices.size());
+    open(miners);
+    QListView* list = page->minerList();
+    auto* refresh = page->findChild<QToolButton*>("refreshButton");
+    widget_test_support::flushPostedEvents();
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "the rows must not fit";
+
+    // No strip below the rows: the view reaches the list's frame and a row is drawn at its bottom edge.
+    const QRect viewport = list->viewport()->geometry();
+    EXPECT_EQ(viewport.bottom(), list->height() - 1 - list->frameWidth());
+    EXPECT_TRUE(list->indexAt(QPoint(viewport.width() / 2, viewport.height() - 2)).isValid());
+
+    const QRect refreshArea(refresh->mapTo(page, QPoint(0, 0)), refresh->size());
+    QScrollBar* bar = list->verticalScrollBar();
+    for (int value = bar->minimum(); value <= bar->maximum(); value += 16) {
+        bar->setValue(value);
+        widget_test_support::flushPostedEvents();
+        for (int row = 0; row < page->model()->rowCount(); ++row) {
+            const QModelIndex index = page->model()->index(row);
+            const QRect clone = page->rowDelegate()->cloneButtonRect(list->visualRect(index));
+            if (!list->viewport()->rect().intersects(clone)) continue;  // not in view
+            const QRect cloneArea(list->viewport()->mapTo(page, clone.topLeft()), clone.size());
+            EXPECT_FALSE(cloneArea.intersects(refreshArea)) << "row " << row << " at scroll " << value;
+        }
+    }
+}
+
+TEST_F(MinerSelectionTest, ANewFilterShowsItsMatchesFromTheTop) {
+    open(fleet);
+    window->resize(1300, 420);  // the rows do not fit
+    widget_test_support::flushPostedEvents();
+    QScrollBar* bar = page->minerList()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    auto* install = page->findChild<QComboBox*>("filterInstallType");
+    ASSERT_EQ(page->model()->rowCount(), 8);
+    // "Nand": the four QuorrelOS miners, then "Any install": all of them again.
+    for (const int option : {1, 0}) {
+        SCOPED_TRACE(option);
+        bar->setValue(bar->maximum());
+        ASSERT_GT(bar->value(), 0);
+        install->setCurrentIndex(option);
+        widget_test_support::flushPostedEvents();
+        ASSERT_GT(bar->maximum(), 0) << "the rows still do not fit";
+        EXPECT_EQ(bar->value(), 0) << "the first matches are in view";
+    }
+}
+
 TEST_F(MinerSelectionTest, TicksCountOnlyVisibleMinersAndSelectAllReachesHiddenOnes) {
     open(fleet);
     auto count = [&] { return page->findChild<QLabel*>("selectionCount")->text(); };

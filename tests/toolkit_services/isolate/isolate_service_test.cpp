@@ -62,8 +62,10 @@ QCoro::Task<bool> pause(std::shared_ptr<CancelSignal> cancel, std::chrono::milli
 
 // Counts the cancels that reached the worker.
 Job<int> pausingJob(std::chrono::milliseconds time, int result,
-                    std::shared_ptr<std::atomic<int>> cancels = nullptr) {
-    return [time, result, cancels](WorkerContext context) -> QCoro::Task<int> {
+                    std::shared_ptr<std::atomic<int>> cancels = nullptr,
+                    std::shared_ptr<std::atomic<int>> started = nullptr) {
+    return [time, result, cancels, started](WorkerContext context) -> QCoro::Task<int> {
+        if (started) ++*started;
         const bool cancelled = co_await pause(context.cancel, time);
         if (cancelled && cancels) ++*cancels;
         co_return result;
@@ -267,12 +269,15 @@ TEST_F(IsolateServiceTest, SilentPeerTimesOutAbortsItsIoAndBlocksNothing) {
 TEST_F(IsolateServiceTest, WorkerCountChangeRebuildsAndKillsPendingWork) {
     start(2, 5);
     auto cancels = std::make_shared<std::atomic<int>>(0);
-    auto first = pool().runIsolated<int>(pausingJob(20s, 1, cancels));
-    auto second = pool().runIsolated<int>(pausingJob(20s, 2, cancels));
+    auto started = std::make_shared<std::atomic<int>>(0);
+    auto first = pool().runIsolated<int>(pausingJob(20s, 1, cancels, started));
+    auto second = pool().runIsolated<int>(pausingJob(20s, 2, cancels, started));
     // The next run would go to worker 0 of this pool anyway: move it on.
     auto third = pool().runIsolated<int>(pausingJob(1ms, 3));
     EXPECT_EQ(runTask(std::move(third)), 3);
     ASSERT_EQ(pool().nextWorkerIndex(), 1);
+    // Both are in flight on their workers (a busy machine may start them late).
+    ASSERT_TRUE(spinUntil([&] { return started->load() == 2; }, 10s));
 
     publish(3, 5);
 

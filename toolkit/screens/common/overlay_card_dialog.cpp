@@ -1,7 +1,6 @@
 #include "toolkit/screens/common/overlay_card_dialog.h"
 
 #include <QFrame>
-#include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -9,7 +8,6 @@
 
 OverlayCardDialog::OverlayCardDialog(bool dismissible, QWidget* parent)
     : Backdrop(QColor(0, 0, 0, 0x8A), parent), _dismissible(dismissible) {
-    setFocusPolicy(Qt::StrongFocus);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 24, 24, 24);
     _card = new QFrame(this);
@@ -44,7 +42,6 @@ QCoro::Task<std::optional<int>> OverlayCardDialog::showOver(QWidget* context) {
         co_return std::nullopt;
     }
     host->insert(this);
-    setFocus(Qt::OtherFocusReason);
     co_return co_await answer.future();
 }
 
@@ -58,13 +55,4 @@ void OverlayCardDialog::finish(std::optional<int> answer) {
         deleteLater();
     }
     completer.complete(answer);
-}
-
-void OverlayCardDialog::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        if (_dismissible) finish(std::nullopt);
-        event->accept();
-        return;
-    }
-    Backdrop::keyPressEvent(event);
 }

@@ -13,7 +13,8 @@ class QVBoxLayout;
 // A modal card over the whole window: a translucent backdrop that takes
 // every click, around a centred white card that subclasses fill. A
 // dismissible card closes without an answer on a click beside it or on
-// Escape; another one closes only through finish(). Main thread only.
+// Escape; another one closes only through finish(). The focus stays in the
+// card while it is shown (Backdrop). Main thread only.
 //
 //   QPointer self(this);
 //   const std::optional<bool> yes = co_await YesNoDialog::ask(this, text);
@@ -33,9 +34,6 @@ public:
     QCoro::Task<std::optional<int>> showOver(QWidget* context);
     // Closes the card with the answer (nullopt: none). Later calls do nothing.
     void finish(std::optional<int> answer);
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     const bool _dismissible;

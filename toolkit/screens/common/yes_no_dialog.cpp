@@ -26,6 +26,7 @@ YesNoDialog::YesNoDialog(QString message, QWidget* parent)
     cardLayout()->addLayout(buttons);
     connect(yes, &QPushButton::clicked, this, [this] { finish(1); });
     connect(no, &QPushButton::clicked, this, [this] { finish(0); });
+    setInitialFocus(no);
 }
 
 QCoro::Task<std::optional<bool>> YesNoDialog::ask(QWidget* context, QString message) {

@@ -9,6 +9,7 @@
 
 // A modal question with the answers "Yes" and "No", in this order. "Yes"
 // gives true, "No" false; a click beside the card (or Escape) gives no answer.
+// The focus starts on "No", so a stray Enter or Space deletes nothing.
 //
 // Object names: "yesNoDialog", "yesNoMessage", "yesButton", "noButton".
 class YesNoDialog : public OverlayCardDialog {

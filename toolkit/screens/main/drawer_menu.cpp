@@ -51,8 +51,10 @@ DrawerMenu::DrawerMenu(Actions actions, QWidget* parent)
 
     connect(this, &Backdrop::clicked, this, &DrawerMenu::close);
     connect(exportEntry, &QPushButton::clicked, this, [this] {
-        if (auto show = _actions.exportMinersList) show();
+        // Closed first, so the focus is back on the page when the chooser takes it.
+        auto show = _actions.exportMinersList;
         close();
+        if (show) show();
     });
     connect(logs, &QPushButton::clicked, this, [this] {
         auto open = _actions.openLogs;

@@ -2,7 +2,6 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPropertyAnimation>
 #include <QPushButton>
@@ -49,7 +48,6 @@ EditNetworkRange::EditNetworkRange(std::shared_ptr<NetworkRangesCubit> cubit, Ne
       _editUnlockController(std::make_shared<EditUnlockSettingsController>(std::nullopt, false)),
       _editTimeoutsController(std::make_shared<EditNetworkTimeoutsController>(std::nullopt, false)) {
     setObjectName(QStringLiteral("editNetworkRange"));
-    setFocusPolicy(Qt::StrongFocus);
     if (_range) {
         _networkInfoController->setRange(*_range);
         _editUnlockController->setUnlockSettings(_range->unlock());
@@ -129,7 +127,6 @@ void EditNetworkRange::open(QWidget* context) {
     auto* host = context != nullptr ? OverlayHost::attach(context->window()) : nullptr;
     if (host == nullptr) return;
     host->insert(this);
-    setFocus(Qt::OtherFocusReason);
     const QRect target = panelGeometry();
     _panel->setGeometry(target.translated(target.width(), 0));
     _panel->show();
@@ -148,15 +145,6 @@ void EditNetworkRange::resizeEvent(QResizeEvent* event) {
         _slide->stop();
     }
     _panel->setGeometry(panelGeometry());
-}
-
-void EditNetworkRange::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        closePanel();
-        event->accept();
-        return;
-    }
-    Backdrop::keyPressEvent(event);
 }
 
 void EditNetworkRange::closePanel() {

@@ -16,7 +16,8 @@ class QFrame;
 class QPropertyAnimation;
 
 // The side panel that edits one range, sliding in from the right over a
-// backdrop (modal: nothing else of the window takes clicks while it is open).
+// backdrop (modal: nothing else of the window takes clicks or the focus while
+// it is open; a click beside it or Escape closes it as "Cancel" does).
 // A panel is built for one range and closed after use, so nothing typed for
 // one range reaches another. Content: "Edit " and the range text, "Network
 // info" with the text and description, the unlock and timeouts editors in
@@ -57,7 +58,6 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     QCoro::Task<void> onApply();

@@ -8,6 +8,7 @@
 #include "toolkit/app/app_colors.h"
 #include "toolkit/app/app_theme.h"
 #include "toolkit/util/app_icons.h"
+#include "toolkit/util/focus_chain.h"
 #include "toolkit/util/navigator.h"
 
 AppPage::AppPage(QString title, bool showBack, QWidget* parent) : QWidget(parent) {
@@ -69,3 +70,5 @@ void AppPage::setBody(QWidget* body) {
     _body = body;
     if (body != nullptr) _layout->addWidget(body, 1);
 }
+
+bool AppPage::focusNextPrevChild(bool next) { return FocusChain::moveFocus(this, next) || QWidget::focusNextPrevChild(next); }

@@ -9,7 +9,8 @@ class QVBoxLayout;
 
 // The frame of every page: a title bar (a back arrow on pages above the home
 // page, the title, then the actions added at its right end) above the body.
-// The back arrow pops the page from its Navigator.
+// The back arrow pops the page from its Navigator. Tab and Shift+Tab go
+// round the page's controls in reading order (FocusChain).
 //
 //   auto* page = new AppPage(QStringLiteral("Toolkit logs"));
 //   page->addTitleBarWidget(new TasksProgress);
@@ -32,6 +33,9 @@ public:
     void setBody(QWidget* body);
     QWidget* body() const { return _body; }
     QWidget* titleBar() const { return _titleBar; }
+
+protected:
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QWidget* _titleBar;

@@ -10,6 +10,7 @@
 #include "toolkit/app/app_colors.h"
 #include "toolkit/app/app_theme.h"
 #include "toolkit/util/dialog_runner.h"
+#include "toolkit/util/focus_chain.h"
 
 AppDialog::AppDialog(const QString& title, OutsideTap outsideTap, QWidget* parent)
     : QDialog(parent), _popup(outsideTap == OutsideTap::closes) {
@@ -95,6 +96,10 @@ void AppDialog::showEvent(QShowEvent* event) {
         area = screen()->availableGeometry();
     }
     if (area.isValid()) move(area.center() - rect().center());
+}
+
+bool AppDialog::focusNextPrevChild(bool next) {
+    return FocusChain::moveFocus(this, next) || QDialog::focusNextPrevChild(next);
 }
 
 void AppDialog::paintEvent(QPaintEvent* event) {

@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -54,6 +55,7 @@ UpdateFirmwareScreen::UpdateFirmwareScreen(std::vector<std::shared_ptr<Miner>> m
     box->setFrameShape(QFrame::StyledPanel);
     box->setStyleSheet(QStringLiteral("#updateFileBox { border: 1px solid #9E9E9E; border-radius: 8px; }"));
     box->setCursor(Qt::PointingHandCursor);
+    box->setFocusPolicy(Qt::StrongFocus);  // Space or Enter opens the picker too
     box->setMinimumHeight(180);
     box->installEventFilter(this);
     _fileBox = box;
@@ -109,6 +111,13 @@ bool UpdateFirmwareScreen::eventFilter(QObject* watched, QEvent* event) {
     if (watched == _fileBox && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::LeftButton) {
+            detach(pickFirmWareFile(), QStringLiteral("firmware file picker"));
+            return true;
+        }
+    }
+    if (watched == _fileBox && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter) {
             detach(pickFirmWareFile(), QStringLiteral("firmware file picker"));
             return true;
         }

@@ -15,8 +15,8 @@ class QLabel;
 class TaskTreadCountCubit;
 class UserFileErrCubit;
 
-// The page "Update firmware": the firmware archive (a click on the file box
-// picks it), its error line, the thread count and the button that starts
+// The page "Update firmware": the firmware archive (a click on the file box,
+// or Space or Enter while it has the focus, picks it), its error line, the thread count and the button that starts
 // the update of the given miners through the miners service, without
 // waiting, and closes the page. The file is checked when it is picked and
 // again when the update starts: it must exist, be readable, be named

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 #include "toolkit/app/app_colors.h"
 #include "toolkit/app/app_theme.h"
@@ -250,10 +251,17 @@ bool ItemListConfigurationOverlay::eventFilter(QObject* watched, QEvent* event) 
         }
         return false;
     }
-    // The empty space of the scroll area around the card behaves as the backdrop.
-    if (type == QEvent::MouseButtonPress) return true;
+    // The empty space of the scroll area around the card behaves as the
+    // backdrop: a press and its release there close the overlay; the second
+    // click of a double click (whose first click may have opened it) does not.
+    if (type == QEvent::MouseButtonPress) {
+        _pressedBeside = true;
+        return true;
+    }
+    if (type == QEvent::MouseButtonDblClick) return true;
     if (type == QEvent::MouseButtonRelease) {
-        if (auto onClose = _onClose) onClose();
+        const bool wasPressed = std::exchange(_pressedBeside, false);
+        if (auto onClose = _onClose; wasPressed && onClose) onClose();
         return true;
     }
     return Backdrop::eventFilter(watched, event);

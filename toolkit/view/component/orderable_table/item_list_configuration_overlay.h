@@ -23,7 +23,9 @@ class QVBoxLayout;
 // optional footer and the buttons "Close" and "Reset". The rows scroll inside
 // the card, so the card fits the window with its footer and buttons in view.
 // Every edit publishes the whole list through the shared subject; there is no
-// cancel. A tick changes only its box; other edits rebuild the rows.
+// cancel. A tick changes only its box; other edits rebuild the rows. Escape
+// closes it as a click beside the card does; the focus stays inside it
+// (Backdrop), starting on the first row's box.
 //
 // The overlay holds the subject itself: it may outlive the table that opened
 // it. Once the subject is closed, edits still work in the overlay and reach
@@ -77,6 +79,7 @@ private:
     QWidget* _rowsArea = nullptr;
     QVBoxLayout* _rowsLayout = nullptr;
     std::vector<QPointer<QWidget>> _rows;
+    bool _pressedBeside = false;
 
     struct Drag {
         int from = -1;

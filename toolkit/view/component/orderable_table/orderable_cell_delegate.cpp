@@ -7,7 +7,6 @@ void OrderableCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem&
                                   const QModelIndex& index) const {
     QStyleOptionViewItem padded(option);
     padded.rect.adjust(_padding, 0, -_padding, 0);
-    padded.state &= ~QStyle::State_HasFocus;
     QStyledItemDelegate::paint(painter, padded, index);
 }
 

@@ -1,6 +1,7 @@
 #include "toolkit/view/component/orderable_table/orderable_table.h"
 
 #include <QScrollBar>
+#include <QKeyEvent>
 
 #include <algorithm>
 
@@ -27,7 +28,8 @@ OrderableTable::OrderableTable(OrderableTableModelBase* model, std::optional<Ite
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 10);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::StrongFocus);
+    setTabKeyNavigation(false);  // Tab leaves the table; the arrows move inside it
     setWordWrap(false);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
     setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
@@ -45,6 +47,17 @@ OrderableTable::OrderableTable(OrderableTableModelBase* model, std::optional<Ite
     });
     // A change of the shown columns maps positions to other descriptions.
     connect(_model, &QAbstractItemModel::modelReset, this, &OrderableTable::applyWidthRules);
+    connect(_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        _currentRow = currentIndex().row();
+        _currentColumn = currentIndex().column();
+    });
+    connect(_model, &QAbstractItemModel::modelReset, this, [this] {
+        const QModelIndex current = _model->index(std::min(_currentRow, _model->rowCount() - 1),
+                                                  std::min(_currentColumn, _model->columnCount() - 1));
+        if (_currentRow >= 0 && _currentColumn >= 0 && current.isValid()) {
+            selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+        }
+    });
     applyWidthRules();
 }
 
@@ -56,6 +69,18 @@ OrderableTable::~OrderableTable() {
 void OrderableTable::showEvent(QShowEvent* event) {
     QTableView::showEvent(event);
     ensureSubject();
+}
+
+void OrderableTable::keyPressEvent(QKeyEvent* event) {
+    const QModelIndex current = currentIndex();
+    const int key = event->key();
+    if (current.isValid() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        _model->activate(current.row(), _model->descriptionAt(current.column()));
+        event->accept();
+        return;
+    }
+    QTableView::keyPressEvent(event);
 }
 
 void OrderableTable::ensureSubject() {

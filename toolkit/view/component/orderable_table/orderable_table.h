@@ -27,6 +27,11 @@ class OrderableHeaderView;
 // a header opens that overlay above the window. Destroying the table ends its
 // subscription and closes its subject; an open overlay keeps working.
 //
+// From the keyboard the table is one Tab stop: the arrow keys move the
+// current cell (framed while the table has the focus; it keeps its place
+// when the owner hands over a new list), and Space or Enter on it does what
+// a click on the cell does.
+//
 //   auto* model = new OrderableTableModel<Row, Cmp>(descriptions);
 //   model->onComparatorChanged = [](Cmp c) { holder.setComparator(c); };
 //   auto* table = new OrderableTable(model, stored, [](auto& l) { keep(l); });
@@ -72,6 +77,7 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void updateGeometries() override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void applyWidthRules();
@@ -90,4 +96,7 @@ private:
     std::optional<std::vector<int>> _contentWidths;
     int _cellPadding = 0;
     int _bottomOverlap = 0;
+    // The current cell while the model is reset.
+    int _currentRow = -1;
+    int _currentColumn = -1;
 };
