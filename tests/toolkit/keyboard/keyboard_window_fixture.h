@@ -5,6 +5,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTest>
 #include <QToolButton>
@@ -80,10 +81,18 @@ protected:
     // -1 when none comes.
     int toClonableRow(QWidget* page) {
         auto* list = page->findChild<QAbstractItemView*>(QStringLiteral("minerList"));
-        page->findChild<QToolButton*>(QStringLiteral("refreshButton"))->click();
+        auto* refresh = page->findChild<QToolButton*>(QStringLiteral("refreshButton"));
+        refresh->click();
+        // A read that times out on a busy machine clears the settings: ask again now and then.
+        QElapsedTimer sinceRefresh;
+        sinceRefresh.start();
         int clonable = -1;
         const bool found = spinUntil(
             [&] {
+                if (sinceRefresh.elapsed() > 10000) {
+                    refresh->click();
+                    sinceRefresh.restart();
+                }
                 for (int row = 0; row < list->model()->rowCount() && clonable < 0; ++row) {
                     if (list->model()->index(row, 0).data(MinerSettingsModel::CanCloneRole).toBool()) clonable = row;
                 }
