@@ -61,6 +61,9 @@ public:
     // The framed area in viewport coordinates (unclipped); empty without a section.
     QRect focusRect() const;
 
+    // Keeps the keyboard frame on its column when the model's columns change.
+    void reset() override;
+
 signals:
     void gearClicked(int logicalIndex);
     // The keyboard frame moved to another place.
@@ -76,7 +79,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
-    void reset() override;
 
 private:
     // The room kept free of text at the right: the gear's, and the arrow's in
