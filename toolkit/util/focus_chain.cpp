@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QScrollArea>
@@ -16,6 +17,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -68,6 +70,7 @@ private:
     void visit(QWidget* widget) {
         if (widget == nullptr || (widget != _root && (widget->isWindow() || !widget->isVisible()))) return;
         const bool stop = widget != _root && chainTakesTabFocus(widget);
+        if (stop) visitTableHeader(widget);
         _visits.push_back({widget, stop});
         if (stop && chainIsSingleStop(widget)) return;
         if (auto* scroll = qobject_cast<QScrollArea*>(widget)) {
@@ -89,6 +92,13 @@ private:
             auto* childWidget = qobject_cast<QWidget*>(child);
             if (childWidget != nullptr && !placed.contains(childWidget)) visit(childWidget);
         }
+    }
+
+    // A table's header row that Tab reaches is a stop of its own, before the body.
+    void visitTableHeader(QWidget* widget) {
+        const auto* table = qobject_cast<const QTableView*>(widget);
+        QHeaderView* header = table != nullptr ? table->horizontalHeader() : nullptr;
+        if (header != nullptr && header->isVisible() && chainTakesTabFocus(header)) _visits.push_back({header, true});
     }
 
     void visitItem(QLayoutItem* item, QSet<QWidget*>& placed) {

@@ -12,7 +12,8 @@ class QWidget;
 // tab widget's bar and then its pages, and a stacked widget's pages count as
 // their children. Controls with their own keys (item views, combo boxes, line
 // edits, tab bars) are one stop each, and so is a group of exclusive choices
-// (its ticked one); a widget with a focus proxy stands for it. Hidden,
+// (its ticked one); a widget with a focus proxy stands for it. A table's
+// header that Tab reaches is a stop just before its table. Hidden,
 // disabled and windowed widgets, widgets without Qt::TabFocus and plain
 // scroll areas are not stops. So the order follows the layouts when widgets
 // move to other places or are built again.

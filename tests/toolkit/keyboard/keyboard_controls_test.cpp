@@ -15,6 +15,7 @@
 #include "toolkit/screens/network_ranges/network_ranges_screen.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/view/clone_settings/settings_to_clone_screen.h"
+#include "toolkit/view/component/orderable_table/orderable_header_view.h"
 #include "toolkit/view/component/orderable_table/orderable_table.h"
 #include "toolkit/view/miner_configure_screen.h"
 #include "toolkit/view/update_firmware/update_firmware_screen.h"
@@ -132,6 +133,67 @@ TEST_F(KeyboardControlsTest, EscapeClosesEachOverlayAndTheFocusGoesBackWhereItWa
         EXPECT_TRUE(spinUntil([&] { return layer(name) == nullptr; })) << "Escape closes it";
         ASSERT_NE(QApplication::focusWidget(), nullptr);
         EXPECT_EQ(QApplication::focusWidget()->objectName(), focusAfter);
+        app->navigator()->popToHome();
+    }
+}
+
+// On both pages with a table, Tab reaches the header right before the body;
+// there Right moves the frame to the second column, Enter and Space sort by
+// it (the owner sorts), Right again frames its gear and Enter opens the
+// column chooser, which Escape closes with the focus back on that gear.
+TEST_F(KeyboardControlsTest, TheTableHeadersSortAndOpenTheColumnChooserFromTheKeyboard) {
+    struct Case {
+        const char* name;
+        const char* table;
+        std::function<void(KeyboardControlsTest&)> open;
+    };
+    const std::vector<Case> cases = {
+        {"miners table", "minersTable", [](KeyboardControlsTest& t) { t.top()->setFocus(); }},
+        {"ranges table", "networkRangesTable", [](KeyboardControlsTest& t) { t.openRangesPage(); }},
+    };
+    using State = OrderableTableModelBase::SortState;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open(*this);
+        ASSERT_TRUE(tabTo(QStringLiteral("orderableHeader")));
+        auto* header = qobject_cast<OrderableHeaderView*>(QApplication::focusWidget());
+        ASSERT_NE(header, nullptr);
+        auto* table = qobject_cast<OrderableTable*>(header->parentWidget());
+        ASSERT_NE(table, nullptr);
+        EXPECT_EQ(table->objectName(), QLatin1String(c.table));
+        EXPECT_TRUE(ringAround(header)) << "the header is plainly marked";
+        const QRect first = header->focusRect();
+        EXPECT_GE(focusPixels(header->viewport(), first), first.width()) << "its first section is framed";
+
+        key(Qt::Key_Right);
+        key(Qt::Key_Right);
+        ASSERT_EQ(header->focusedSection(), 1);
+        auto state = [&] {
+            return static_cast<State>(
+                table->model()->headerData(1, Qt::Horizontal, OrderableTableModelBase::SortStateRole).toInt());
+        };
+        const State before = state();
+        const State flipped = before == State::ascending ? State::descending : State::ascending;
+        key(Qt::Key_Return);
+        EXPECT_TRUE(spinUntil([&] { return state() == flipped; })) << "Enter sorts by the framed column";
+        key(Qt::Key_Space);
+        EXPECT_TRUE(spinUntil([&] { return state() != flipped && state() != State::none; })) << "Space again";
+
+        key(Qt::Key_Right);
+        ASSERT_TRUE(header->focusOnGear());
+        const QRect gear = header->focusRect();
+        EXPECT_GE(focusPixels(header->viewport(), gear), gear.width()) << "the gear is framed";
+        key(Qt::Key_Return);
+        ASSERT_TRUE(spinUntil([&] { return layer(QStringLiteral("configurationOverlay")) != nullptr; }));
+        EXPECT_TRUE(layer(QStringLiteral("configurationOverlay"))->isAncestorOf(QApplication::focusWidget()));
+        key(Qt::Key_Escape);
+        EXPECT_TRUE(spinUntil([&] { return layer(QStringLiteral("configurationOverlay")) == nullptr; }));
+        EXPECT_EQ(QApplication::focusWidget(), header) << "the focus is back on the header";
+        EXPECT_EQ(header->focusedSection(), 1);
+        EXPECT_TRUE(header->focusOnGear());
+
+        key(Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), table) << "the body comes next";
         app->navigator()->popToHome();
     }
 }

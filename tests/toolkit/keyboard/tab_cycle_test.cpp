@@ -199,13 +199,15 @@ TEST_F(TabCycleTest, TabVisitsEveryControlOfAPageInReadingOrderAndStaysInsideMod
              t.top()->setFocus();
              return t.top();
          },
-         cycleList({"drawerButton", "unlockButton", "tasksProgress", "minersTable", "configureMinersButton",
+         cycleList({"drawerButton", "unlockButton", "tasksProgress", "orderableHeader", "minersTable",
+                    "configureMinersButton",
                     "rescanButton", "networkRangesButton"})},
         {"drawer", [](TabCycleTest& t) { return t.drawer(); },
          cycleList({"drawerExport", "drawerLogs", "drawerSettings"}), true},
         {"network ranges", cycleRangesPage,
-         cycleList({"rangeInput", "scanButton", "networkRangesTable", "selectAllRanges", "deselectAllRanges",
-                    "importRanges", "exportRanges", "deleteSelectedRanges", "selectIps", "pageBack", "tasksProgress"})},
+         cycleList({"rangeInput", "scanButton", "orderableHeader", "networkRangesTable", "selectAllRanges",
+                    "deselectAllRanges", "importRanges", "exportRanges", "deleteSelectedRanges", "selectIps",
+                    "pageBack", "tasksProgress"})},
         {"range panel", cycleRangePanel,
          cycleList({"editRange", "editDescription", "overrideUnlockMethod", "overrideNetworkTimeout", "editRangeCancel",
                     "editRangeApply", "editRangeDelete"}),

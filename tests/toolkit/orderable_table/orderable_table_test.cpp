@@ -1,8 +1,10 @@
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -298,6 +300,140 @@ TEST_F(OrderableTableTest, AnOverlayOutlivingItsTableKeepsEditingWithoutFailing)
     EXPECT_EQ(overlay->shown().size(), 4u);
     overlay->findChild<QPushButton*>(QStringLiteral("configurationClose"))->click();
     EXPECT_TRUE(spinUntil([&] { return OverlayHost::of(window.get())->layers().empty(); }));
+}
+
+// The header from the keyboard: where its frame is, and the keys sent to it.
+class OrderableHeaderKeysTest : public OrderableTableTest {
+protected:
+    void focusHeader() {
+        QApplication::setActiveWindow(window.get());
+        table->header()->setFocus(Qt::TabFocusReason);
+        ASSERT_TRUE(spinUntil([&] { return table->header()->hasFocus(); }));
+    }
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key), modifiers);
+    }
+    // The framed place: the section and whether it is its gear.
+    std::pair<int, bool> place() const { return {table->header()->focusedSection(), table->header()->focusOnGear()}; }
+    std::vector<int> sizes() const {
+        flushPostedEvents();
+        std::vector<int> out;
+        for (int column = 0; column < owner.model->columnCount(); ++column) {
+            out.push_back(table->header()->sectionSize(column));
+        }
+        return out;
+    }
+    ItemListConfigurationOverlay* shownOverlay() const {
+        return visibleChild<ItemListConfigurationOverlay>(window.get(), QStringLiteral("configurationOverlay"));
+    }
+};
+
+// Left and Right step over each section and then its gear, clamped at the
+// ends; Space and Enter sort as clicks do (a column without comparators
+// ignores them), and on a gear they open the overlay. Keys that the body
+// acts on move nothing there, and no width changes.
+TEST_F(OrderableHeaderKeysTest, TheKeysWalkSectionsAndGearsSortAndOpenTheOverlay) {
+    build();
+    owner.model->setItems(owner.rows, nullptr);  // unsorted
+    const auto widths = sizes();
+    QApplication::setActiveWindow(window.get());
+    table->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(spinUntil([&] { return table->hasFocus(); }));
+    clickHeader(1);
+    EXPECT_TRUE(table->hasFocus()) << "a click takes no focus to the header";
+    owner.comparators.clear();
+    owner.model->setItems(owner.rows, nullptr);
+
+    focusHeader();
+    using Place = std::pair<int, bool>;
+    EXPECT_EQ(place(), Place(0, false));
+    press(Qt::Key_Left);
+    EXPECT_EQ(place(), Place(0, false)) << "the first place is the first";
+    press(Qt::Key_Right);
+    EXPECT_EQ(place(), Place(0, true));
+    press(Qt::Key_Right);
+    EXPECT_EQ(place(), Place(1, false));
+    press(Qt::Key_Return);
+    press(Qt::Key_Space);
+    press(Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(owner.comparators, (std::vector<Cmp>{&textAsc, &textDesc, &textAsc}));
+    EXPECT_EQ(place(), Place(1, false)) << "the frame stays on its column across sorts";
+    const QModelIndex current = table->currentIndex();
+    for (int key : {Qt::Key_Down, Qt::Key_PageDown, Qt::Key_A}) press(key);
+    EXPECT_EQ(table->currentIndex(), current) << "the body's current cell stays";
+
+    press(Qt::Key_End);
+    EXPECT_EQ(place(), Place(3, true));
+    press(Qt::Key_Right);
+    EXPECT_EQ(place(), Place(3, true)) << "the last place is the last";
+    press(Qt::Key_Left);
+    EXPECT_EQ(place(), Place(3, false));
+    press(Qt::Key_Space);  // "Plain" has no comparators
+    EXPECT_EQ(owner.comparators.size(), 3u);
+    EXPECT_EQ(shownOverlay(), nullptr);
+    EXPECT_EQ(sizes(), widths) << "neither the focus nor a sort changes a width";
+
+    press(Qt::Key_Home);
+    EXPECT_EQ(place(), Place(0, false));
+    press(Qt::Key_Right);
+    EXPECT_TRUE(spinUntil([&] { return table->header()->gearReveal(0) >= 1.0; })) << "the framed gear is shown";
+    press(Qt::Key_Space);
+    auto* overlay = shownOverlay();
+    ASSERT_NE(overlay, nullptr) << "Space on a gear opens the overlay";
+    EXPECT_TRUE(overlay->isAncestorOf(QApplication::focusWidget()));
+    EXPECT_EQ(owner.comparators.size(), 3u);
+}
+
+// The gear's overlay reorders and hides columns: closed with Escape, the
+// focus is back on the header, on the gear of the column it was opened from
+// (at its new place); a hidden column leaves the frame at its place.
+TEST_F(OrderableHeaderKeysTest, TheFrameFollowsItsColumnThroughTheOverlay) {
+    build();
+    focusHeader();
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    press(Qt::Key_Right);
+    ASSERT_EQ(place(), (std::pair<int, bool>(2, true)));  // the gear of "E"
+    press(Qt::Key_Return);
+    auto* overlay = shownOverlay();
+    ASSERT_NE(overlay, nullptr);
+    overlay->findChild<QCheckBox*>(QStringLiteral("configurationVisible0"))->click();
+    ASSERT_EQ(owner.model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("E"));
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(spinUntil([&] { return shownOverlay() == nullptr; }));
+    EXPECT_TRUE(table->header()->hasFocus()) << "the focus is back where the overlay was opened";
+    EXPECT_EQ(place(), (std::pair<int, bool>(1, true)));
+
+    // Hiding the framed column itself: the frame stays at its place, now "P".
+    ItemConfigurations list = table->settingsStreamController()->value();
+    list[2].isVisible = false;
+    table->settingsStreamController()->add(list);
+    ASSERT_EQ(owner.model->columnCount(), 2);
+    EXPECT_EQ(place(), (std::pair<int, bool>(1, true)));
+    EXPECT_EQ(owner.model->headerData(1, Qt::Horizontal).toString(), QStringLiteral("P"));
+}
+
+// In a table narrower than its columns the table scrolls sideways to keep
+// the framed place in view.
+TEST_F(OrderableHeaderKeysTest, TheTableScrollsToTheFramedPlace) {
+    build();
+    table->setGeometry(0, 0, 90, 300);
+    flushPostedEvents();
+    auto* header = table->header();
+    auto inView = [&] {
+        const QRect rect = header->focusRect();
+        return rect.left() >= 0 && rect.right() < header->viewport()->width();
+    };
+    ASSERT_GT(header->length(), header->viewport()->width());
+    focusHeader();
+    press(Qt::Key_End);
+    EXPECT_GT(table->horizontalScrollBar()->value(), 0);
+    EXPECT_TRUE(inView()) << "the last gear";
+    press(Qt::Key_Home);
+    EXPECT_EQ(table->horizontalScrollBar()->value(), 0);
+    EXPECT_TRUE(inView());
 }
 
 // The overlay of a 26-column table over a window of the default size.

@@ -5,6 +5,7 @@
 #include <QVariantAnimation>
 
 #include <map>
+#include <set>
 
 // The header row of an orderable table. Each section paints its text (5 units
 // of padding, 24 more free on the right for the gear and, in a column that
@@ -19,6 +20,16 @@
 // emits gearClicked(); elsewhere on a sortable section it emits
 // sectionClicked() (QHeaderView's), which the table turns into a sort
 // request. The model must be an OrderableTableModelBase.
+//
+// From the keyboard the header is a Tab stop of its own (Tab only: a click
+// leaves the focus where it is, so the mouse sees no change). While it has
+// the focus one place of it is framed, as the current cell of the body is:
+// a section or its gear, in reading order (each section, then its gear).
+// Left and Right move the frame by one place, Home and End to the first and
+// last; the framed section shows its gear as a hovered one does. Space or
+// Enter on a section emits sectionClicked(), on a gear gearClicked(). The
+// frame stays on its column while the columns change (a sort, the
+// overlay), else on the place where that column stood.
 class OrderableHeaderView : public QHeaderView {
     Q_OBJECT
 public:
@@ -43,8 +54,20 @@ public:
     // The width the section's own content needs (text, padding, gear and arrow room).
     int contentWidth(int logicalIndex) const;
 
+    // The section the keyboard frames (while the header has the focus), or
+    // -1 when there is none; and whether the frame is on its gear.
+    int focusedSection() const;
+    bool focusOnGear() const { return _focusOnGear; }
+    // The framed area in viewport coordinates (unclipped); empty without a section.
+    QRect focusRect() const;
+
+    // Keeps the keyboard frame on its column when the model's columns change.
+    void reset() override;
+
 signals:
     void gearClicked(int logicalIndex);
+    // The keyboard frame moved to another place.
+    void focusMoved();
 
 protected:
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override;
@@ -53,6 +76,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     // The room kept free of text at the right: the gear's, and the arrow's in
@@ -60,11 +86,23 @@ private:
     int rightRoom(int logicalIndex) const;
     bool sortable(int logicalIndex) const;
     QRect unclippedGearRect(const QRect& section, int logicalIndex) const;
+    // Where the gear rests once revealed (its frame stays put while it slides in).
+    QRect restingGearRect(const QRect& section, int logicalIndex) const;
     void setHovered(int logicalIndex);
+    // Plays the reveal forward for the hovered and the framed section, backward for the others.
+    void updateReveals();
+    // Moves the frame to a place: 2 per section, its text then its gear.
+    void setFocusPlace(int place);
     QVariantAnimation* animationFor(int logicalIndex);
     bool sorted(int logicalIndex) const;
 
     int _hovered = -1;
     int _gearPressed = -1;
     std::map<int, QPointer<QVariantAnimation>> _animations;
+    // The sections whose reveal plays forward.
+    std::set<int> _revealed;
+    // The framed column: its description, else (hidden) the place it stood at.
+    int _focusDescription = -1;
+    int _focusColumn = 0;
+    bool _focusOnGear = false;
 };

@@ -42,6 +42,7 @@ OrderableTable::OrderableTable(OrderableTableModelBase* model, std::optional<Ite
         _model->requestSort(_model->descriptionAt(section));
     });
     connect(_header, &OrderableHeaderView::gearClicked, this, [this](int) { displayConfigurationDialog(); });
+    connect(_header, &OrderableHeaderView::focusMoved, this, &OrderableTable::scrollToHeaderFocus);
     connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         if (index.isValid()) _model->activate(index.row(), _model->descriptionAt(index.column()));
     });
@@ -81,6 +82,18 @@ void OrderableTable::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void OrderableTable::scrollToHeaderFocus() {
+    const QRect focus = _header->focusRect();
+    if (focus.isEmpty()) return;
+    QScrollBar* bar = horizontalScrollBar();
+    const int width = _header->viewport()->width();
+    if (focus.left() < 0) {
+        bar->setValue(bar->value() + focus.left());
+    } else if (focus.right() >= width) {
+        bar->setValue(bar->value() + std::min(focus.left(), focus.right() - width + 1));
+    }
 }
 
 void OrderableTable::ensureSubject() {

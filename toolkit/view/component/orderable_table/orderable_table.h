@@ -27,10 +27,13 @@ class OrderableHeaderView;
 // a header opens that overlay above the window. Destroying the table ends its
 // subscription and closes its subject; an open overlay keeps working.
 //
-// From the keyboard the table is one Tab stop: the arrow keys move the
-// current cell (framed while the table has the focus; it keeps its place
-// when the owner hands over a new list), and Space or Enter on it does what
-// a click on the cell does.
+// From the keyboard the header is one Tab stop and the body the next: in
+// the header Left and Right move a framed place over the sections and their
+// gears, and Space or Enter sorts by the section or opens the overlay, as a
+// click does (OrderableHeaderView); the table scrolls to keep that place in
+// view. In the body the arrow keys move the current cell (framed while the
+// table has the focus; it keeps its place when the owner hands over a new
+// list), and Space or Enter on it does what a click on the cell does.
 //
 //   auto* model = new OrderableTableModel<Row, Cmp>(descriptions);
 //   model->onComparatorChanged = [](Cmp c) { holder.setComparator(c); };
@@ -82,6 +85,8 @@ protected:
 private:
     void applyWidthRules();
     void ensureSubject();
+    // Scrolls sideways so that the header's keyboard place is in view.
+    void scrollToHeaderFocus();
 
     OrderableTableModelBase* _model;
     OrderableHeaderView* _header;
