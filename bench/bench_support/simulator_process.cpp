@@ -9,7 +9,8 @@ SimulatorProcess::SimulatorProcess() : _dir(std::make_unique<QTemporaryDir>()) {
 
 SimulatorProcess::~SimulatorProcess() { stop(); }
 
-void SimulatorProcess::start(const nlohmann::ordered_json& devices, int processes, std::chrono::seconds timeout) {
+void SimulatorProcess::start(const nlohmann::ordered_json& devices, int processes, std::chrono::seconds timeout,
+                             std::chrono::seconds lifetime) {
     const QString config = _dir->filePath(QStringLiteral("devices.json"));
     QFile file(config);
     if (!file.open(QIODevice::WriteOnly)) throw std::runtime_error("cannot write the simulator configuration");
@@ -18,7 +19,7 @@ void SimulatorProcess::start(const nlohmann::ordered_json& devices, int processe
     _process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     _process.start(QStringLiteral(DEVICE_SIMULATOR_EXE),
                    {QStringLiteral("--config"), config, QStringLiteral("--processes"), QString::number(processes),
-                    QStringLiteral("--max-seconds"), QStringLiteral("1800")});
+                    QStringLiteral("--max-seconds"), QString::number(lifetime.count())});
     if (!_process.waitForStarted(10'000)) throw std::runtime_error("the simulator does not start");
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     QByteArray line;

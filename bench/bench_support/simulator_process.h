@@ -18,9 +18,11 @@ public:
     ~SimulatorProcess();
 
     // Starts it with {"devices": [...]} over `processes` processes and waits
-    // for "ready". Throws std::runtime_error when it does not get there.
+    // for "ready"; it stops by itself after `lifetime`. Throws
+    // std::runtime_error when it does not get there.
     void start(const nlohmann::ordered_json& devices, int processes,
-               std::chrono::seconds timeout = std::chrono::seconds(300));
+               std::chrono::seconds timeout = std::chrono::seconds(300),
+               std::chrono::seconds lifetime = std::chrono::seconds(1800));
     void stop();
 
 private:

@@ -10,41 +10,31 @@
 //                             [rediscoverEvery=5] [maxMinutes=20]
 
 #include <QApplication>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "bench/bench_support/service_stack.h"
-#include "bench/bench_support/simulator_process.h"
 #include "bench/bench_support/stall_recorder.h"
-#include "toolkit/app/app_theme.h"
+#include "bench/bench_support/window_bench.h"
 #include "toolkit/app/quorrel_toolkit_app.h"
-#include "toolkit/bloc/background_job.h"
+#include "toolkit/app/app_theme.h"
 #include "toolkit/bloc/miners_cubit.h"
-#include "toolkit/bloc/network_ranges_cubit.h"
-#include "toolkit/bloc/settings_cubit.h"
 #include "toolkit/bloc/state_holders.h"
 #include "toolkit/screens/main/main_screen.h"
 #include "toolkit/screens/main/miners_list.h"
-#include "toolkit/store/key_value_store.h"
 #include "toolkit/view/component/orderable_table/orderable_header_view.h"
 #include "toolkit/view/component/orderable_table/orderable_table.h"
 #include "toolkit_services/models/miners/base/miner_field_enum.h"
 #include "toolkit_services/models/tasks/implementations/discover_task.h"
 #include "toolkit_services/models/tasks/implementations/update_statistics_task.h"
-#include "toolkit_services/services/isolate_service/isolate_service.h"
-#include "toolkit_services/services/logging_service/logging_service.h"
-#include "toolkit_services/services/miners_service/miners_service.h"
 #include "toolkit_services/services/miners_task_service/miners_task_service.h"
-#include "toolkit_services/services/notification_service/notification_service.h"
 
 namespace {
 
@@ -95,46 +85,18 @@ int main(int argc, char** argv) {
     const int rediscoverEvery = argc > 4 ? std::atoi(argv[4]) : 5;
     const int maxMinutes = argc > 5 ? std::max(1, std::atoi(argv[5])) : 20;
     try {
-        // Five blocks of /24s, 40 apart, one family each.
-        const char* families[] = {"quorrel", "antminer", "avalon", "whatsminer", "cgminer"};
-        const int perFamily = minersWanted / 5;
-        const int blocks = (perFamily + 1) / 256;
-        Json devices = Json::array();
-        std::vector<NetworkRange> ranges;
-        for (int f = 0; f < 5; ++f) {
-            const int base = 40 * f;
-            devices.push_back({{"family", families[f]},
-                               {"address", QStringLiteral("127.62.%1.1").arg(base).toStdString()},
-                               {"count", perFamily}});
-            ranges.emplace_back(QStringLiteral("127.62.%1.0-%2.255").arg(base).arg(base + blocks), QString(), true);
-        }
-        SimulatorProcess simulator;
-        simulator.start({{"devices", devices}}, 4);
-
-        QTemporaryDir storeDir;
-        auto store = KeyValueStore::open(storeDir.path());
-        auto holders = std::make_shared<StateHolders>(store);
-        const auto defaults = AppSettings::defaults();
-        holders->settings()->saveSettings(defaults.copyWith(
-            std::nullopt, UnlockSettings::defaults().copyWith(false), std::nullopt, std::nullopt,
-            defaults.minersService.copyWith(refreshSeconds, rediscoverEvery)));
-        for (const auto& range : ranges) holders->networkRanges()->addNetwork(range);
-        if (!ServiceStack::spinUntil([&] { return holders->networkRanges()->state().ranges.size() == ranges.size(); },
-                                     60s)) {
-            throw std::runtime_error("the ranges were not stored");
-        }
+        WindowBench bench(minersWanted, refreshSeconds, rediscoverEvery, std::chrono::minutes(maxMinutes + 10));
+        auto& holders = bench.holders();
 
         StallRecorder stalls;
         std::vector<Phase> phases;
         std::vector<Publication> publications;
-        auto published = holders->miners()->listen([&](const MinersCubitState& state) {
+        auto published = holders.miners()->listen([&](const MinersCubitState& state) {
             publications.push_back({Clock::now(), state.miners.size()});
         });
         stalls.start();
 
-        auto toolkit = std::make_unique<QuorrelToolkitApp>(holders);
-        // The task service is created by start(): the phases are followed
-        // from its first current task on.
+        // The phases are followed from the task service's first current task on.
         StreamSubscription followed;
         std::shared_ptr<TaskBase> lastSeen;
         auto follow = [&](const std::shared_ptr<QueuedTask>& queued) {
@@ -149,11 +111,8 @@ int main(int argc, char** argv) {
             }
             phases.back().tasks.push_back(task);
         };
-        toolkit->start();
-        followed = MinersTaskService::instance()->currentTaskStream().listen(follow);
-        std::unique_ptr<QWidget> window(toolkit->build());
-        window->resize(1280, 800);
-        window->show();
+        bench.open([&] { followed = MinersTaskService::instance()->currentTaskStream().listen(follow); });
+        auto* toolkit = &bench.toolkit();
 
         auto refreshesStarted = [&] {
             return std::count_if(phases.begin(), phases.end(),
@@ -187,7 +146,7 @@ int main(int argc, char** argv) {
         followed.cancel();
         published.cancel();
 
-        const std::size_t listed = holders->miners()->state().miners.size();
+        const std::size_t listed = holders.miners()->state().miners.size();
         std::printf("window over %zu miners, refresh time %.1f s, rediscovery every %d ticks\n", listed,
                     refreshSeconds, rediscoverEvery);
         struct Longest {
@@ -232,14 +191,6 @@ int main(int argc, char** argv) {
                         figures.endCpu);
         }
 
-        toolkit->dispose();
-        MinersService::resetForTesting();
-        window.reset();
-        toolkit.reset();
-        BackgroundJob::waitForAll();
-        NotificationService::resetForTesting();
-        IsolateService::dispose();
-        LoggingService::resetForTesting();
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_window_refresh: %s\n", e.what());
         return 1;

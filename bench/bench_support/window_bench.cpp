@@ -1,0 +1,72 @@
+#include "bench/bench_support/window_bench.h"
+
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <stdexcept>
+#include <vector>
+
+#include "bench/bench_support/service_stack.h"
+#include "toolkit/app/quorrel_toolkit_app.h"
+#include "toolkit/bloc/background_job.h"
+#include "toolkit/bloc/network_ranges_cubit.h"
+#include "toolkit/bloc/settings_cubit.h"
+#include "toolkit/bloc/state_holders.h"
+#include "toolkit/store/key_value_store.h"
+#include "toolkit_services/models/network_range/network_range.h"
+#include "toolkit_services/services/isolate_service/isolate_service.h"
+#include "toolkit_services/services/logging_service/logging_service.h"
+#include "toolkit_services/services/miners_service/miners_service.h"
+#include "toolkit_services/services/notification_service/notification_service.h"
+
+using namespace std::chrono_literals;
+
+WindowBench::WindowBench(int miners, double refreshSeconds, int rediscoverEvery,
+                         std::chrono::seconds simulatorLifetime) {
+    const char* families[] = {"quorrel", "antminer", "avalon", "whatsminer", "cgminer"};
+    const int perFamily = miners / 5;
+    const int blocks = (perFamily + 1) / 256;
+    nlohmann::ordered_json devices = nlohmann::ordered_json::array();
+    std::vector<NetworkRange> ranges;
+    for (int f = 0; f < 5; ++f) {
+        const int base = 40 * f;
+        devices.push_back({{"family", families[f]},
+                           {"address", QStringLiteral("127.62.%1.1").arg(base).toStdString()},
+                           {"count", perFamily}});
+        ranges.emplace_back(QStringLiteral("127.62.%1.0-%2.255").arg(base).arg(base + blocks), QString(), true);
+    }
+    _simulator.start({{"devices", devices}}, 4, 300s, simulatorLifetime);
+
+    auto store = KeyValueStore::open(_storeDir.path());
+    _holders = std::make_shared<StateHolders>(store);
+    const auto defaults = AppSettings::defaults();
+    _holders->settings()->saveSettings(defaults.copyWith(
+        std::nullopt, UnlockSettings::defaults().copyWith(false), std::nullopt, std::nullopt,
+        defaults.minersService.copyWith(refreshSeconds, rediscoverEvery)));
+    for (const auto& range : ranges) _holders->networkRanges()->addNetwork(range);
+    if (!ServiceStack::spinUntil(
+            [&] { return _holders->networkRanges()->state().ranges.size() == ranges.size(); }, 60s)) {
+        throw std::runtime_error("the ranges were not stored");
+    }
+}
+
+WindowBench::~WindowBench() {
+    if (_toolkit) _toolkit->dispose();
+    MinersService::resetForTesting();
+    _window.reset();
+    _toolkit.reset();
+    BackgroundJob::waitForAll();
+    NotificationService::resetForTesting();
+    IsolateService::dispose();
+    LoggingService::resetForTesting();
+}
+
+void WindowBench::open(const std::function<void()>& servicesStarted) {
+    _toolkit = std::make_unique<QuorrelToolkitApp>(_holders);
+    _toolkit->start();
+    if (servicesStarted) servicesStarted();
+    _window.reset(_toolkit->build());
+    _window->resize(1280, 800);
+    _window->show();
+}

@@ -1,0 +1,148 @@
+// The real window, offscreen, over simulated miners of the five families, for
+// a long run of the refresh cycle with a re-scan (a click on "Re-scan
+// network") every few minutes, optionally with a second hand-over of the
+// ranges a few seconds into each re-scan, so that two clean discoveries
+// overlap. Prints, every half minute, the resident set, the heap in use and
+// the free heap the allocator keeps, and at the end how far the resident set
+// rose over the first sample after the warm-up. Run by hand; one line per
+// figure.
+// Usage: bench_window_memory [miners=10000] [minutes=30] [refreshSeconds=5]
+//                            [rescanMinutes=5] [warmupMinutes=5] [overlap=0]
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QTimer>
+
+#include <malloc.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "bench/bench_support/resource_meter.h"
+#include "bench/bench_support/service_stack.h"
+#include "bench/bench_support/window_bench.h"
+#include "toolkit/app/app_theme.h"
+#include "toolkit/bloc/miners_cubit.h"
+#include "toolkit/bloc/state_holders.h"
+#include "toolkit_services/services/miners_service/miners_service.h"
+#include "toolkit_services/services/miners_task_service/miners_task_service.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using SteadyClock = std::chrono::steady_clock;
+
+struct Sample {
+    double minutes = 0;
+    double rssMb = 0;
+    double inUseMb = 0;
+    double freeHeldMb = 0;
+    std::size_t listed = 0;
+    std::size_t history = 0;
+};
+
+double mb(std::size_t bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+Sample sampleAt(double minutes, const StateHolders& holders) {
+    const struct mallinfo2 heap = mallinfo2();
+    Sample sample;
+    sample.minutes = minutes;
+    sample.rssMb = static_cast<double>(ResourceMeter::rssKiB()) / 1024.0;
+    sample.inUseMb = mb(heap.uordblks + heap.hblkhd);
+    sample.freeHeldMb = mb(heap.fordblks);
+    sample.listed = const_cast<StateHolders&>(holders).miners()->state().miners.size();
+    sample.history = MinersTaskService::instance()->taskHistory().size();
+    return sample;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    AppTheme::apply(app);
+    const int minersWanted = argc > 1 ? std::max(5, std::atoi(argv[1])) : 10000;
+    const double minutes = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 30.0;
+    const double refreshSeconds = argc > 3 ? std::atof(argv[3]) : 5.0;
+    const double rescanMinutes = argc > 4 ? std::max(0.5, std::atof(argv[4])) : 5.0;
+    const double warmupMinutes = argc > 5 ? std::max(0.0, std::atof(argv[5])) : 5.0;
+    const bool overlap = argc > 6 && std::atoi(argv[6]) != 0;
+    try {
+        const auto lifetime = std::chrono::seconds(static_cast<long long>(minutes * 60) + 600);
+        WindowBench bench(minersWanted, refreshSeconds, 5, lifetime);
+        bench.open();
+        auto& holders = bench.holders();
+        if (!ServiceStack::spinUntil(
+                [&] { return holders.miners()->state().miners.size() * 10 >= static_cast<std::size_t>(minersWanted) * 9; },
+                10min)) {
+            std::printf("the first discovery found %zu miners\n", holders.miners()->state().miners.size());
+        }
+        auto* rescan = bench.window().findChild<QAbstractButton*>(QStringLiteral("rescanButton"));
+        if (rescan == nullptr) throw std::runtime_error("no rescanButton");
+
+        std::printf("window over %zu miners, refresh time %.1f s, re-scan every %.1f min%s, %.0f min\n",
+                    holders.miners()->state().miners.size(), refreshSeconds, rescanMinutes,
+                    overlap ? " with an overlapping hand-over" : "", minutes);
+        const auto started = SteadyClock::now();
+        auto elapsedMinutes = [&] { return std::chrono::duration<double>(SteadyClock::now() - started).count() / 60.0; };
+
+        std::vector<Sample> samples;
+        auto take = [&] {
+            samples.push_back(sampleAt(elapsedMinutes(), holders));
+            const Sample& s = samples.back();
+            std::printf("%6.1f min: rss %7.1f MB, heap in use %7.1f MB, free heap kept %7.1f MB, listed %zu, "
+                        "history %zu\n",
+                        s.minutes, s.rssMb, s.inUseMb, s.freeHeldMb, s.listed, s.history);
+        };
+        take();
+        QTimer sampler;
+        QObject::connect(&sampler, &QTimer::timeout, take);
+        sampler.start(30s);
+
+        int rescans = 0;
+        QTimer rescanner;
+        QObject::connect(&rescanner, &QTimer::timeout, [&] {
+            ++rescans;
+            rescan->click();
+            if (overlap) {
+                // What "Select ips" does: the same list handed over again.
+                QTimer::singleShot(3s, [] {
+                    auto service = MinersService::instance();
+                    if (service) service->setNetworkRanges(service->networkRanges());
+                });
+            }
+        });
+        rescanner.start(std::chrono::milliseconds(static_cast<long long>(rescanMinutes * 60'000)));
+
+        ServiceStack::spinUntil([&] { return elapsedMinutes() >= minutes; },
+                                std::chrono::seconds(static_cast<long long>(minutes * 60) + 60));
+        sampler.stop();
+        rescanner.stop();
+        take();
+
+        const auto warm = std::find_if(samples.begin(), samples.end(),
+                                       [&](const Sample& s) { return s.minutes >= warmupMinutes; });
+        if (warm == samples.end()) {
+            std::printf("the run ended before the warm-up did\n");
+            return 0;
+        }
+        const auto top = std::max_element(warm, samples.end(),
+                                          [](const Sample& a, const Sample& b) { return a.rssMb < b.rssMb; });
+        const auto topInUse = std::max_element(
+            warm, samples.end(), [](const Sample& a, const Sample& b) { return a.inUseMb < b.inUseMb; });
+        std::printf("%d re-scans; after the warm-up (%.1f min): rss %.1f MB, highest %.1f MB at %.1f min (%+.1f %%), "
+                    "last %.1f MB (%+.1f %%); heap in use %.1f MB, highest %.1f MB, last %.1f MB\n",
+                    rescans, warm->minutes, warm->rssMb, top->rssMb, top->minutes,
+                    100.0 * (top->rssMb - warm->rssMb) / warm->rssMb, samples.back().rssMb,
+                    100.0 * (samples.back().rssMb - warm->rssMb) / warm->rssMb, warm->inUseMb, topInUse->inUseMb,
+                    samples.back().inUseMb);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "bench_window_memory: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
