@@ -51,16 +51,28 @@ AppPage::AppPage(QString title, bool showBack, QWidget* parent) : QWidget(parent
 
 QString AppPage::title() const { return _title->text(); }
 
+void AppPage::keepIconSeenUnderTheMouse(QToolButton* button) {
+    // The hover panel: a darker blue grey than the bar, so the white icon stays seen.
+    QPalette palette = button->palette();
+    palette.setColor(QPalette::Button, AppColors::of(AppColors::blueGrey600));
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    button->setPalette(palette);
+}
+
 void AppPage::setLeadingWidget(QWidget* widget) {
     if (_leading != nullptr) {
         _barLayout->removeWidget(_leading);
         _leading->deleteLater();
     }
     _leading = widget;
+    if (auto* button = qobject_cast<QToolButton*>(widget)) keepIconSeenUnderTheMouse(button);
     if (widget != nullptr) _barLayout->insertWidget(0, widget);
 }
 
-void AppPage::addTitleBarWidget(QWidget* widget) { _barLayout->addWidget(widget); }
+void AppPage::addTitleBarWidget(QWidget* widget) {
+    if (auto* button = qobject_cast<QToolButton*>(widget)) keepIconSeenUnderTheMouse(button);
+    _barLayout->addWidget(widget);
+}
 
 void AppPage::setBody(QWidget* body) {
     if (_body != nullptr) {

@@ -38,6 +38,9 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
+    // The bar's icon buttons draw their white icons on a hover panel of a darker blue grey.
+    static void keepIconSeenUnderTheMouse(QToolButton* button);
+
     QWidget* _titleBar;
     QHBoxLayout* _barLayout;
     QLabel* _title;
