@@ -13,6 +13,7 @@
 #include "toolkit/screens/main/main_screen.h"
 class MinersTaskService;
 #include "toolkit/util/navigator.h"
+class HeapTrimmer;
 class NetworkRangesHandOver;
 class QtFileDialogs;
 
@@ -60,6 +61,8 @@ private:
     std::shared_ptr<NetworkRangesHandOver> _rangesHandOver;
     StreamSubscription _networkRangesSubscription;
     StreamSubscription _settingsSubscription;
+    std::shared_ptr<HeapTrimmer> _heapTrimmer;
+    StreamSubscription _minersShownSubscription;
     QPointer<QWidget> _window;
     QPointer<Navigator> _navigator;
     QPointer<MainScreen> _mainScreen;
