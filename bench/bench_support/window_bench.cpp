@@ -23,18 +23,19 @@
 using namespace std::chrono_literals;
 
 WindowBench::WindowBench(int miners, double refreshSeconds, int rediscoverEvery,
-                         std::chrono::seconds simulatorLifetime) {
+                         std::chrono::seconds simulatorLifetime, int block) {
     const char* families[] = {"quorrel", "antminer", "avalon", "whatsminer", "cgminer"};
     const int perFamily = miners / 5;
-    const int blocks = (perFamily + 1) / 256;
+    const int extraSubnets = (perFamily + 1) / 256;
     nlohmann::ordered_json devices = nlohmann::ordered_json::array();
     std::vector<NetworkRange> ranges;
     for (int f = 0; f < 5; ++f) {
         const int base = 40 * f;
         devices.push_back({{"family", families[f]},
-                           {"address", QStringLiteral("127.62.%1.1").arg(base).toStdString()},
+                           {"address", QStringLiteral("127.%1.%2.1").arg(block).arg(base).toStdString()},
                            {"count", perFamily}});
-        ranges.emplace_back(QStringLiteral("127.62.%1.0-%2.255").arg(base).arg(base + blocks), QString(), true);
+        ranges.emplace_back(QStringLiteral("127.%1.%2.0-%3.255").arg(block).arg(base).arg(base + extraSubnets), QString(),
+                            true);
     }
     _simulator.start({{"devices", devices}}, 4, 300s, simulatorLifetime);
 

@@ -13,14 +13,15 @@ class QuorrelToolkitApp;
 class StateHolders;
 
 // The real window, offscreen, over simulated miners of the five families:
-// five blocks of /24s on 127.62.0.0/16, one family each, served by four
-// simulator processes, with the window's store in a temporary folder and the
+// five blocks of /24s on 127.<block>.0.0/16 (62 unless told), one family
+// each, served by four simulator processes, with the window's store in a temporary folder and the
 // unknown miners taken. Main thread; needs a QApplication with the theme.
 class WindowBench {
 public:
     // Starts the simulator (it stops by itself after `simulatorLifetime`) and
     // stores the settings and the ranges; the window is not open yet.
-    WindowBench(int miners, double refreshSeconds, int rediscoverEvery, std::chrono::seconds simulatorLifetime);
+    WindowBench(int miners, double refreshSeconds, int rediscoverEvery, std::chrono::seconds simulatorLifetime,
+                int block = 62);
     // Disposes the window and the services.
     ~WindowBench();
     WindowBench(const WindowBench&) = delete;

@@ -3,11 +3,12 @@
 // network") every few minutes, optionally with a second hand-over of the
 // ranges a few seconds into each re-scan, so that two clean discoveries
 // overlap. Prints, every half minute, the resident set, the heap in use and
-// the free heap the allocator keeps, and at the end how far the resident set
-// rose over the first sample after the warm-up. Run by hand; one line per
-// figure.
-// Usage: bench_window_memory [miners=10000] [minutes=30] [refreshSeconds=5]
-//                            [rescanMinutes=5] [warmupMinutes=5] [overlap=0]
+// the free heap the allocator keeps; at the end the highest and lowest
+// resident set of each re-scan period, and how far the highest after the
+// warm-up rose over the highest during it. Run by hand; one line per figure.
+// Usage: bench_window_memory [miners=10000] [minutes=36] [refreshSeconds=5]
+//                            [rescanMinutes=5] [warmupMinutes=6] [overlap=0]
+//                            [block=62 (the devices stand on 127.<block>.0.0/16)]
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -66,14 +67,15 @@ int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     AppTheme::apply(app);
     const int minersWanted = argc > 1 ? std::max(5, std::atoi(argv[1])) : 10000;
-    const double minutes = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 30.0;
+    const double minutes = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 36.0;
     const double refreshSeconds = argc > 3 ? std::atof(argv[3]) : 5.0;
     const double rescanMinutes = argc > 4 ? std::max(0.5, std::atof(argv[4])) : 5.0;
-    const double warmupMinutes = argc > 5 ? std::max(0.0, std::atof(argv[5])) : 5.0;
+    const double warmupMinutes = argc > 5 ? std::max(0.0, std::atof(argv[5])) : 6.0;
     const bool overlap = argc > 6 && std::atoi(argv[6]) != 0;
+    const int block = argc > 7 ? std::atoi(argv[7]) : 62;
     try {
         const auto lifetime = std::chrono::seconds(static_cast<long long>(minutes * 60) + 600);
-        WindowBench bench(minersWanted, refreshSeconds, 5, lifetime);
+        WindowBench bench(minersWanted, refreshSeconds, 5, lifetime, block);
         bench.open();
         auto& holders = bench.holders();
         if (!ServiceStack::spinUntil(
@@ -124,21 +126,34 @@ int main(int argc, char** argv) {
         rescanner.stop();
         take();
 
+        auto highest = [](auto from, auto to) {
+            return std::max_element(from, to, [](const Sample& a, const Sample& b) { return a.rssMb < b.rssMb; });
+        };
+        for (double from = 0; from < minutes; from += rescanMinutes) {
+            const auto first = std::find_if(samples.begin(), samples.end(),
+                                            [&](const Sample& s) { return s.minutes >= from; });
+            const auto last = std::find_if(first, samples.end(),
+                                           [&](const Sample& s) { return s.minutes >= from + rescanMinutes; });
+            if (first == last) continue;
+            const auto low = std::min_element(first, last,
+                                              [](const Sample& a, const Sample& b) { return a.rssMb < b.rssMb; });
+            std::printf("minutes %4.1f to %4.1f: rss highest %7.1f MB, lowest %7.1f MB\n", from,
+                        std::min(minutes, from + rescanMinutes), highest(first, last)->rssMb, low->rssMb);
+        }
         const auto warm = std::find_if(samples.begin(), samples.end(),
                                        [&](const Sample& s) { return s.minutes >= warmupMinutes; });
-        if (warm == samples.end()) {
+        if (warm == samples.begin() || warm == samples.end()) {
             std::printf("the run ended before the warm-up did\n");
             return 0;
         }
-        const auto top = std::max_element(warm, samples.end(),
-                                          [](const Sample& a, const Sample& b) { return a.rssMb < b.rssMb; });
+        const auto warmTop = highest(samples.begin(), warm);
+        const auto top = highest(warm, samples.end());
         const auto topInUse = std::max_element(
             warm, samples.end(), [](const Sample& a, const Sample& b) { return a.inUseMb < b.inUseMb; });
-        std::printf("%d re-scans; after the warm-up (%.1f min): rss %.1f MB, highest %.1f MB at %.1f min (%+.1f %%), "
-                    "last %.1f MB (%+.1f %%); heap in use %.1f MB, highest %.1f MB, last %.1f MB\n",
-                    rescans, warm->minutes, warm->rssMb, top->rssMb, top->minutes,
-                    100.0 * (top->rssMb - warm->rssMb) / warm->rssMb, samples.back().rssMb,
-                    100.0 * (samples.back().rssMb - warm->rssMb) / warm->rssMb, warm->inUseMb, topInUse->inUseMb,
+        std::printf("%d re-scans; rss highest during the warm-up (%.1f min) %.1f MB, after it %.1f MB at %.1f min "
+                    "(%+.1f %%), last %.1f MB; heap in use after the warm-up highest %.1f MB, last %.1f MB\n",
+                    rescans, warmupMinutes, warmTop->rssMb, top->rssMb, top->minutes,
+                    100.0 * (top->rssMb - warmTop->rssMb) / warmTop->rssMb, samples.back().rssMb, topInUse->inUseMb,
                     samples.back().inUseMb);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_window_memory: %s\n", e.what());

@@ -4,12 +4,14 @@
 // refresh cycle, while it runs and at its end (from the end of its tasks
 // until the table shows the new list), then of two header clicks that sort
 // the table; beside each, the most main-thread CPU time that one stall held
-// (on a loaded machine a stall also waits for a core). Run by hand; one line
-// per figure.
+// (on a loaded machine a stall also waits for a core), and the most
+// descriptors the process held open at once. Run by hand; one line per figure.
 // Usage: bench_window_refresh [miners=10000] [refreshes=10] [refreshSeconds=5]
 //                             [rediscoverEvery=5] [maxMinutes=20]
 
 #include <QApplication>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "bench/bench_support/resource_meter.h"
 #include "bench/bench_support/service_stack.h"
 #include "bench/bench_support/stall_recorder.h"
 #include "bench/bench_support/window_bench.h"
@@ -88,6 +91,7 @@ int main(int argc, char** argv) {
         WindowBench bench(minersWanted, refreshSeconds, rediscoverEvery, std::chrono::minutes(maxMinutes + 10));
         auto& holders = bench.holders();
 
+        DescriptorSampler descriptors;
         StallRecorder stalls;
         std::vector<Phase> phases;
         std::vector<Publication> publications;
@@ -149,6 +153,10 @@ int main(int argc, char** argv) {
         const std::size_t listed = holders.miners()->state().miners.size();
         std::printf("window over %zu miners, refresh time %.1f s, rediscovery every %d ticks\n", listed,
                     refreshSeconds, rediscoverEvery);
+        rlimit files{};
+        ::getrlimit(RLIMIT_NOFILE, &files);
+        std::printf("open descriptors at the most: %d (open-files soft limit %llu)\n", descriptors.peak(),
+                    static_cast<unsigned long long>(files.rlim_cur));
         struct Longest {
             double running = 0;
             double end = 0;
