@@ -1,11 +1,13 @@
 #include "toolkit/view/dialog/app_dialog.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "toolkit/app/app_colors.h"
 #include "toolkit/app/app_theme.h"
@@ -96,6 +98,20 @@ void AppDialog::showEvent(QShowEvent* event) {
         area = screen()->availableGeometry();
     }
     if (area.isValid()) move(area.center() - rect().center());
+    if (!_keepingActivation && !_popup) {
+        _keepingActivation = true;
+        connect(qApp, &QGuiApplication::focusWindowChanged, this, &AppDialog::takeActivationBack);
+    }
+}
+
+void AppDialog::takeActivationBack(QWindow* focused) {
+    // Where no window manager keeps a modal dialog in front (an X server
+    // alone), a click on the window it blocks makes that window active, and
+    // the keyboard would be gone from the dialog.
+    if (!isVisible() || focused == nullptr || parentWidget() == nullptr) return;
+    if (focused != parentWidget()->window()->windowHandle()) return;
+    raise();
+    activateWindow();
 }
 
 bool AppDialog::focusNextPrevChild(bool next) {

@@ -13,6 +13,7 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
+class QWindow;
 
 // The frame of the window's dialogs: a title, the content, and a row of
 // text buttons at the bottom right in the order they are added (never
@@ -57,12 +58,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    // While it is shown, the window it blocks gives the activation back to it.
+    void takeActivationBack(QWindow* focused);
+
     QLabel* _title;
     QLabel* _contentText = nullptr;
     QVBoxLayout* _content;
     QHBoxLayout* _buttons;
     std::vector<QPushButton*> _buttonList;
     bool _popup;
+    bool _keepingActivation = false;
 };
 
 template <class Dialog, class Answer>
