@@ -3,9 +3,10 @@
 // network") every few minutes, optionally with a second hand-over of the
 // ranges a few seconds into each re-scan, so that two clean discoveries
 // overlap. Prints, every half minute, the resident set, the heap in use and
-// the free heap the allocator keeps; at the end the highest and lowest
-// resident set of each re-scan period, and how far the highest after the
-// warm-up rose over the highest during it. Run by hand; one line per figure.
+// the free heap the allocator keeps; at the end, for each re-scan period
+// after the warm-up, the mean, highest and lowest resident set, and how far
+// the mean of a later period rose over the first one's. Run by hand; one line
+// per figure.
 // Usage: bench_window_memory [miners=10000] [minutes=36] [refreshSeconds=5]
 //                            [rescanMinutes=5] [warmupMinutes=6] [overlap=0]
 //                            [block=62 (the devices stand on 127.<block>.0.0/16)]
@@ -126,35 +127,49 @@ int main(int argc, char** argv) {
         rescanner.stop();
         take();
 
-        auto highest = [](auto from, auto to) {
-            return std::max_element(from, to, [](const Sample& a, const Sample& b) { return a.rssMb < b.rssMb; });
+        // Periods of one re-scan each, from the end of the warm-up on; the
+        // warm-up's own samples come first.
+        struct Period {
+            double from = 0;
+            double to = 0;
+            double mean = 0;
+            double highest = 0;
+            double lowest = 0;
         };
-        for (double from = 0; from < minutes; from += rescanMinutes) {
-            const auto first = std::find_if(samples.begin(), samples.end(),
-                                            [&](const Sample& s) { return s.minutes >= from; });
-            const auto last = std::find_if(first, samples.end(),
-                                           [&](const Sample& s) { return s.minutes >= from + rescanMinutes; });
-            if (first == last) continue;
-            const auto low = std::min_element(first, last,
-                                              [](const Sample& a, const Sample& b) { return a.rssMb < b.rssMb; });
-            std::printf("minutes %4.1f to %4.1f: rss highest %7.1f MB, lowest %7.1f MB\n", from,
-                        std::min(minutes, from + rescanMinutes), highest(first, last)->rssMb, low->rssMb);
+        std::vector<Period> periods;
+        for (double from = warmupMinutes; from + rescanMinutes <= minutes + 0.01; from += rescanMinutes) {
+            Period period{from, from + rescanMinutes, 0, 0, 1e12};
+            int count = 0;
+            for (const Sample& s : samples) {
+                if (s.minutes < from || s.minutes >= period.to) continue;
+                period.mean += s.rssMb;
+                period.highest = std::max(period.highest, s.rssMb);
+                period.lowest = std::min(period.lowest, s.rssMb);
+                ++count;
+            }
+            if (count == 0) continue;
+            period.mean /= count;
+            periods.push_back(period);
         }
-        const auto warm = std::find_if(samples.begin(), samples.end(),
-                                       [&](const Sample& s) { return s.minutes >= warmupMinutes; });
-        if (warm == samples.begin() || warm == samples.end()) {
-            std::printf("the run ended before the warm-up did\n");
-            return 0;
+        double warmHighest = 0;
+        for (const Sample& s : samples) {
+            if (s.minutes < warmupMinutes) warmHighest = std::max(warmHighest, s.rssMb);
         }
-        const auto warmTop = highest(samples.begin(), warm);
-        const auto top = highest(warm, samples.end());
-        const auto topInUse = std::max_element(
-            warm, samples.end(), [](const Sample& a, const Sample& b) { return a.inUseMb < b.inUseMb; });
-        std::printf("%d re-scans; rss highest during the warm-up (%.1f min) %.1f MB, after it %.1f MB at %.1f min "
-                    "(%+.1f %%), last %.1f MB; heap in use after the warm-up highest %.1f MB, last %.1f MB\n",
-                    rescans, warmupMinutes, warmTop->rssMb, top->rssMb, top->minutes,
-                    100.0 * (top->rssMb - warmTop->rssMb) / warmTop->rssMb, samples.back().rssMb, topInUse->inUseMb,
-                    samples.back().inUseMb);
+        std::printf("%d re-scans; rss during the warm-up (%.1f min) at the most %.1f MB\n", rescans, warmupMinutes,
+                    warmHighest);
+        for (const Period& p : periods) {
+            std::printf("minutes %4.1f to %4.1f: rss mean %7.1f MB (%+5.1f %%), highest %7.1f MB, lowest %7.1f MB\n",
+                        p.from, p.to, p.mean, 100.0 * (p.mean - periods.front().mean) / periods.front().mean,
+                        p.highest, p.lowest);
+        }
+        if (!periods.empty()) {
+            const auto top = std::max_element(periods.begin(), periods.end(),
+                                              [](const Period& a, const Period& b) { return a.mean < b.mean; });
+            std::printf("after the warm-up the mean resident set of a re-scan period rose at the most %+.1f %% over "
+                        "the first period's %.1f MB (last period %+.1f %%)\n",
+                        100.0 * (top->mean - periods.front().mean) / periods.front().mean, periods.front().mean,
+                        100.0 * (periods.back().mean - periods.front().mean) / periods.front().mean);
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_window_memory: %s\n", e.what());
         return 1;
