@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
     const bool commandLineMode = arguments.contains(QStringLiteral("cli"));
     AppStartup::guardStandardStreams(commandLineMode);
     AppStartup::raiseOpenFilesLimit();
+    AppStartup::tuneHeap();
 
     AppStartup::setApplicationNames();
     std::unique_ptr<QCoreApplication> app;

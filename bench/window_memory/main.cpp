@@ -27,6 +27,7 @@
 #include "bench/bench_support/service_stack.h"
 #include "bench/bench_support/window_bench.h"
 #include "toolkit/app/app_theme.h"
+#include "toolkit/startup/app_startup.h"
 #include "toolkit/bloc/miners_cubit.h"
 #include "toolkit/bloc/state_holders.h"
 #include "toolkit_services/services/miners_service/miners_service.h"
@@ -63,6 +64,8 @@ Sample sampleAt(double minutes, const StateHolders& holders) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program starts.
+    AppStartup::tuneHeap();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -28,6 +28,7 @@
 #include "bench/bench_support/window_bench.h"
 #include "toolkit/app/quorrel_toolkit_app.h"
 #include "toolkit/app/app_theme.h"
+#include "toolkit/startup/app_startup.h"
 #include "toolkit/bloc/miners_cubit.h"
 #include "toolkit/bloc/state_holders.h"
 #include "toolkit/screens/main/main_screen.h"
@@ -78,6 +79,8 @@ std::optional<TimePoint> lastFinish(const Phase& phase) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // As the program starts.
+    AppStartup::tuneHeap();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
