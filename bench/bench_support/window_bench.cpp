@@ -4,15 +4,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
+#include <cstdlib>
 #include <stdexcept>
 #include <vector>
 
 #include "bench/bench_support/service_stack.h"
+#include "toolkit/app/app_theme.h"
 #include "toolkit/app/quorrel_toolkit_app.h"
 #include "toolkit/bloc/background_job.h"
 #include "toolkit/bloc/network_ranges_cubit.h"
 #include "toolkit/bloc/settings_cubit.h"
 #include "toolkit/bloc/state_holders.h"
+#include "toolkit/startup/app_startup.h"
 #include "toolkit/store/key_value_store.h"
 #include "toolkit_services/models/network_range/network_range.h"
 #include "toolkit_services/services/isolate_service/isolate_service.h"
@@ -61,6 +65,19 @@ WindowBench::~WindowBench() {
     NotificationService::resetForTesting();
     IsolateService::dispose();
     LoggingService::resetForTesting();
+}
+
+std::unique_ptr<QApplication> WindowBench::startApplication(int& argc, char** argv) {
+    AppStartup::tuneHeap();
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    auto app = std::make_unique<QApplication>(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    AppTheme::apply(*app);
+    return app;
+}
+
+double WindowBench::argument(int argc, char** argv, int index, double fallback) {
+    return argc > index ? std::atof(argv[index]) : fallback;
 }
 
 void WindowBench::open(const std::function<void()>& servicesStarted) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -24,6 +25,13 @@ public:
                 int block = 62);
     // Disposes the window and the services.
     ~WindowBench();
+
+    // A window benchmark's start, as the program's: the heap tuned, the
+    // offscreen platform, the application with the window's theme, standard
+    // output flushed by line.
+    static std::unique_ptr<QApplication> startApplication(int& argc, char** argv);
+    // Argument `index` of the command line as a number, or `fallback`.
+    static double argument(int argc, char** argv, int index, double fallback);
     WindowBench(const WindowBench&) = delete;
     WindowBench& operator=(const WindowBench&) = delete;
 

@@ -12,7 +12,6 @@
 //                            [block=62 (the devices stand on 127.<block>.0.0/16)]
 
 #include <QAbstractButton>
-#include <QApplication>
 #include <QTimer>
 
 #include <malloc.h>
@@ -26,8 +25,6 @@
 #include "bench/bench_support/resource_meter.h"
 #include "bench/bench_support/service_stack.h"
 #include "bench/bench_support/window_bench.h"
-#include "toolkit/app/app_theme.h"
-#include "toolkit/startup/app_startup.h"
 #include "toolkit/bloc/miners_cubit.h"
 #include "toolkit/bloc/state_holders.h"
 #include "toolkit_services/services/miners_service/miners_service.h"
@@ -64,19 +61,14 @@ Sample sampleAt(double minutes, const StateHolders& holders) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // As the program starts.
-    AppStartup::tuneHeap();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    AppTheme::apply(app);
-    const int minersWanted = argc > 1 ? std::max(5, std::atoi(argv[1])) : 10000;
-    const double minutes = argc > 2 ? std::max(1.0, std::atof(argv[2])) : 36.0;
-    const double refreshSeconds = argc > 3 ? std::atof(argv[3]) : 5.0;
-    const double rescanMinutes = argc > 4 ? std::max(0.5, std::atof(argv[4])) : 5.0;
-    const double warmupMinutes = argc > 5 ? std::max(0.0, std::atof(argv[5])) : 6.0;
-    const bool overlap = argc > 6 && std::atoi(argv[6]) != 0;
-    const int block = argc > 7 ? std::atoi(argv[7]) : 62;
+    const auto app = WindowBench::startApplication(argc, argv);
+    const int minersWanted = std::max(5, static_cast<int>(WindowBench::argument(argc, argv, 1, 10000)));
+    const double minutes = std::max(1.0, WindowBench::argument(argc, argv, 2, 36));
+    const double refreshSeconds = WindowBench::argument(argc, argv, 3, 5);
+    const double rescanMinutes = std::max(0.5, WindowBench::argument(argc, argv, 4, 5));
+    const double warmupMinutes = std::max(0.0, WindowBench::argument(argc, argv, 5, 6));
+    const bool overlap = WindowBench::argument(argc, argv, 6, 0) != 0;
+    const int block = static_cast<int>(WindowBench::argument(argc, argv, 7, 62));
     try {
         const auto lifetime = std::chrono::seconds(static_cast<long long>(minutes * 60) + 600);
         WindowBench bench(minersWanted, refreshSeconds, 5, lifetime, block);
@@ -130,8 +122,7 @@ int main(int argc, char** argv) {
         rescanner.stop();
         take();
 
-        // Periods of one re-scan each, from the end of the warm-up on; the
-        // warm-up's own samples come first.
+        // Periods of one re-scan each, from the end of the warm-up on.
         struct Period {
             double from = 0;
             double to = 0;

@@ -9,7 +9,6 @@
 // Usage: bench_window_refresh [miners=10000] [refreshes=10] [refreshSeconds=5]
 //                             [rediscoverEvery=5] [maxMinutes=20]
 
-#include <QApplication>
 
 #include <sys/resource.h>
 
@@ -27,8 +26,6 @@
 #include "bench/bench_support/stall_recorder.h"
 #include "bench/bench_support/window_bench.h"
 #include "toolkit/app/quorrel_toolkit_app.h"
-#include "toolkit/app/app_theme.h"
-#include "toolkit/startup/app_startup.h"
 #include "toolkit/bloc/miners_cubit.h"
 #include "toolkit/bloc/state_holders.h"
 #include "toolkit/screens/main/main_screen.h"
@@ -79,17 +76,12 @@ std::optional<TimePoint> lastFinish(const Phase& phase) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    // As the program starts.
-    AppStartup::tuneHeap();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    AppTheme::apply(app);
-    const int minersWanted = argc > 1 ? std::max(5, std::atoi(argv[1])) : 10000;
-    const int refreshesWanted = argc > 2 ? std::max(1, std::atoi(argv[2])) : 10;
-    const double refreshSeconds = argc > 3 ? std::atof(argv[3]) : 5.0;
-    const int rediscoverEvery = argc > 4 ? std::atoi(argv[4]) : 5;
-    const int maxMinutes = argc > 5 ? std::max(1, std::atoi(argv[5])) : 20;
+    const auto app = WindowBench::startApplication(argc, argv);
+    const int minersWanted = std::max(5, static_cast<int>(WindowBench::argument(argc, argv, 1, 10000)));
+    const int refreshesWanted = std::max(1, static_cast<int>(WindowBench::argument(argc, argv, 2, 10)));
+    const double refreshSeconds = WindowBench::argument(argc, argv, 3, 5);
+    const int rediscoverEvery = static_cast<int>(WindowBench::argument(argc, argv, 4, 5));
+    const int maxMinutes = std::max(1, static_cast<int>(WindowBench::argument(argc, argv, 5, 20)));
     try {
         WindowBench bench(minersWanted, refreshSeconds, rediscoverEvery, std::chrono::minutes(maxMinutes + 10));
         auto& holders = bench.holders();
