@@ -44,6 +44,7 @@ NetworkRangesScreen::NetworkRangesScreen(std::shared_ptr<NetworkRangesCubit> net
     _model->onComparatorChanged = [cubit](NetworkRangeComparator comparator) { cubit->setComparator(comparator); };
     _table = new OrderableTable(_model, std::nullopt, {}, body);
     _table->setObjectName(QStringLiteral("networkRangesTable"));
+    _table->setAccessibleName(QStringLiteral("Network ranges"));
     _table->setShowGrid(false);
     _table->setColumnWidthRules(
         QHeaderView::Stretch,

@@ -213,6 +213,7 @@ void ItemListConfigurationOverlay::rebuildRows() {
         const int index = item.configurationIndex;
         auto* name = new QLabel(index >= 0 && index < _itemNames.size() ? _itemNames[index] : QString(), row);
         name->setObjectName(QStringLiteral("configurationName%1").arg(p));
+        name->setBuddy(box);  // the box is named by the item's name
         layout->addWidget(handle);
         layout->addWidget(box);
         layout->addWidget(name, 1);
