@@ -156,6 +156,41 @@ TEST_F(QuorrelDriverTest, UnlockTellsARefusalFromNoAnswer) {
     }
 }
 
+// The status held from an earlier unlock does not count: a refused unlock
+// of an unlocked miner fails, and so does one whose status check got no reply.
+TEST_F(QuorrelDriverTest, AnUnlockSucceedsOnlyOnAStatusReadAfterIt) {
+    struct Case {
+        const char* name;
+        std::vector<FaultRule> faults;
+        UnlockMethod method;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"a refused password", {}, UnlockMethod::passwordMethod("nope"), true},
+        {"a status check without reply", {fault(FaultRule::closeWithoutReply, "GET", "/api/v1/status")},
+         UnlockMethod::passwordMethod("brisk"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = addDevice();
+        auto miner = minerFor(device->ip());
+        run(miner->unlock(UnlockMethod::passwordMethod("brisk")));
+        ASSERT_TRUE(miner->unlocked());
+        device->setFaults(c.faults);
+        const auto failure = failureOf(miner->unlock(c.method));
+        ASSERT_TRUE(failure);
+        bool refused = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const UnlockRefusedException&) {
+            refused = true;
+        } catch (...) {
+        }
+        EXPECT_EQ(refused, c.refused);
+        sim.removeDevice(device->name());
+    }
+}
+
 TEST_F(QuorrelDriverTest, UnlockSucceedsOnAnOpenDeviceDespiteARefusedToken) {
     auto device = addDevice({{"status_unlocked", true}});
     auto miner = minerFor(device->ip());
