@@ -187,7 +187,13 @@ TEST_F(KeyValueStoreTest, OnlyTheNewestCopiesOfDamagedFilesAreKept) {
         QStringList copies = damagedCopies();
         ASSERT_TRUE(copies.removeOne(QStringLiteral("toolkit_state.db.damaged-notes")));
         std::multiset<std::string> contents;
-        for (const QString& copy : copies) contents.insert(readFile(QDir(dir()).filePath(copy).toStdString()));
+        for (const QString& copy : copies) {
+            const std::string path = QDir(dir()).filePath(copy).toStdString();
+            contents.insert(readFile(path));
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            if (readFile(path) != older) EXPECT_EQ(st.st_mode & 0777, 0600U);
+        }
         EXPECT_EQ(contents, std::multiset<std::string>(kept.begin(), kept.end()));
     }
 }
