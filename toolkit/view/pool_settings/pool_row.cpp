@@ -47,9 +47,9 @@ const std::vector<PoolRow::Item>& PoolRow::dropdownItems() {
     return items;
 }
 
-PoolRow::PoolRow(const QString& title, int number, PoolChange& slot, PoolErrCubit& errors, PoolMarkerCubit& marker,
-                 QWidget* parent)
-    : QWidget(parent), _slot(slot), _errors(errors), _marker(marker) {
+PoolRow::PoolRow(const QString& title, int number, PoolChange& shown, PoolChange& kept, PoolErrCubit& errors,
+                 PoolMarkerCubit& marker, QWidget* parent)
+    : QWidget(parent), _slot(shown), _kept(kept), _errors(errors), _marker(marker) {
     setObjectName(named("poolRow", number));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 8);
@@ -109,16 +109,22 @@ PoolRow::PoolRow(const QString& title, int number, PoolChange& slot, PoolErrCubi
             index >= 0 && index < static_cast<int>(dropdownItems().size()) ? dropdownItems()[index].marker
                                                                              : PoolMarker::skip;
         _marker.set(chosen);
+        _kept.setMarker(chosen);
         _errors.setError(_slot.setMarker(chosen));
     });
-    connect(address, &QLineEdit::textChanged, this,
-            [this](const QString& text) { _errors.setError(_slot.setUrl(text)); });
+    connect(address, &QLineEdit::textChanged, this, [this](const QString& text) {
+        _kept.setUrl(text);
+        _errors.setError(_slot.setUrl(text));
+    });
     connect(worker, &QLineEdit::textChanged, this, [this](const QString& text) {
         _counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(WorkerInputValidator::maxLength));
+        _kept.setWorker(text);
         _errors.setError(_slot.setWorker(text));
     });
-    connect(password, &QLineEdit::textChanged, this,
-            [this](const QString& text) { _errors.setError(_slot.setPass(text)); });
+    connect(password, &QLineEdit::textChanged, this, [this](const QString& text) {
+        _kept.setPass(text);
+        _errors.setError(_slot.setPass(text));
+    });
     _markerSubscription = _marker.listen([this](const PoolMarker& shown) { showMarker(shown); });
 }
 
