@@ -271,5 +271,22 @@ TEST_F(MinersServiceTest, OneRefreshRunsAtATimeAndNoneDuringADiscovery) {
     }
 }
 
+// A clean discovery that fails with an error other than an abort (here: the
+// task service has no discoverer) starts the refresh cycle again, as one
+// that ends well does; the tick it overtook planned nothing.
+TEST_F(MinersServiceTest, AFailedCleanDiscoveryRestartsTheCycle) {
+    MinersService::resetForTesting();
+    auto tasks = MinersTaskService::initialize(nullptr, SettingsService::instance());
+    service = MinersService::initialize([](const MinersMap&) {});
+    CycleOverlapWatch watch(*tasks);
+    publish(0.3, 5);  // starts the cycle
+    ASSERT_TRUE(test_support::spinUntil([&] { return !watch.refreshes.empty(); }, 20s));
+
+    service->setNetworkRanges({range(ipA)});
+    const std::size_t before = watch.refreshes.size();
+    ASSERT_TRUE(test_support::spinUntil([&] { return watch.refreshes.size() >= before + 2; }, 20s));
+    EXPECT_TRUE(service->isCyclePlanned());
+}
+
 }  // namespace
 }  // namespace miners_service_test
