@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -10,7 +11,9 @@
 // A synchronous broadcast stream: add() delivers the value at once to every
 // current listener, in the order they subscribed. Listeners may subscribe or
 // cancel from inside a delivery; one that joins during a delivery gets only
-// later values. Single-threaded.
+// later values. A listener that throws keeps no later one from the value:
+// add() rethrows the first error once every listener has had it.
+// Single-threaded.
 template <typename T>
 class BroadcastStream {
 public:
@@ -57,9 +60,16 @@ public:
         for (const auto& l : state->listeners) {
             if (l.active && l.id <= lastId) targets.emplace_back(l.id, l.onData);
         }
+        std::exception_ptr failure;
         for (const auto& [id, handler] : targets) {
-            if (state->isActive(id) && *handler) (*handler)(value);
+            if (!state->isActive(id) || !*handler) continue;
+            try {
+                (*handler)(value);
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
         }
+        if (failure) std::rethrow_exception(failure);
     }
 
     void close() {

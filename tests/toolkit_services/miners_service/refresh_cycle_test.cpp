@@ -208,6 +208,7 @@ struct CycleOverlapWatch {
 // time, a settings change while tick 1 runs or while a discovery runs. A
 // rediscovery aborted by an operator's task leaves the cycle to its tick.
 TEST_F(MinersServiceTest, OneRefreshRunsAtATimeAndNoneDuringADiscovery) {
+    const QString a = QStringLiteral("10.0.0.1");
     enum class Trigger {
         none,
         rescanDuringRefresh,

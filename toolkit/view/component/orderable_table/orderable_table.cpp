@@ -72,7 +72,13 @@ void OrderableTable::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (current.isValid() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
         (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        _model->activate(current.row(), _model->descriptionAt(current.column()));
+        if (key != Qt::Key_Space && _rowAction) {
+            // A copy: the action may rebuild the table.
+            const auto action = _rowAction;
+            action(current.row());
+        } else {
+            _model->activate(current.row(), _model->descriptionAt(current.column()));
+        }
         event->accept();
         return;
     }

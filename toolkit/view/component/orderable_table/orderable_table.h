@@ -34,7 +34,8 @@ class OrderableHeaderView;
 // click does (OrderableHeaderView); the table scrolls to keep that place in
 // view. In the body the arrow keys move the current cell (framed while the
 // table has the focus), and Space or Enter on it does what a click on the
-// cell does.
+// cell does, unless the owner gives a row action: Enter then runs it for the
+// row, whatever the cell, and Space alone does what a click does.
 //
 // A new list of the owner never moves the view sideways: the current cell
 // and the selection stay on their items, a current row in view stays where
@@ -73,6 +74,9 @@ public:
     void setContentWidths(std::vector<int> byDescription);
     // The width given for a description, or -1.
     int contentWidth(int descriptionIndex) const;
+    // What Enter (or Return) on any cell of a row does, in place of the cell's
+    // click action; none (the default): the cell's click action.
+    void setRowAction(std::function<void(int row)> action) { _rowAction = std::move(action); }
     // Padding left and right of every body cell.
     void setCellPadding(int horizontal);
     // A widget floats over the lowest `height` units of the table: the rows
@@ -104,6 +108,7 @@ private:
     OrderableHeaderView* _header;
     std::optional<ItemConfigurations> _initialColumns;
     std::function<void(const ItemConfigurations&)> _onColumnSettingsChanged;
+    std::function<void(int row)> _rowAction;
     std::shared_ptr<ItemConfigurationsSubject> _subject;
     StreamSubscription _settingsStreamSubscription;
     QPointer<ItemListConfigurationOverlay> _overlay;
