@@ -71,7 +71,6 @@ WindowBench::~WindowBench() {
 }
 
 std::unique_ptr<QApplication> WindowBench::startApplication(int& argc, char** argv) {
-    AppStartup::tuneHeap();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     auto app = std::make_unique<QApplication>(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

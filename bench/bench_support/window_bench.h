@@ -28,7 +28,7 @@ public:
     // Disposes the window and the services.
     ~WindowBench();
 
-    // A window benchmark's start, as the program's: the heap tuned, the
+    // A window benchmark's start, as the program's: the
     // offscreen platform, the application with the window's theme, standard
     // output flushed by line.
     static std::unique_ptr<QApplication> startApplication(int& argc, char** argv);

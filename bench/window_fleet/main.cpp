@@ -237,6 +237,9 @@ int main(int argc, char** argv) {
                                      remaining())) {
             std::printf("time is up after %zu refreshes\n", run.ended("refresh"));
         }
+        // The last refresh's end is shown before the settings change (a save
+        // reaches every miner) stops the cycle.
+        settle(std::chrono::duration_cast<std::chrono::seconds>(kSettle * 2));
         setRefreshSeconds(0);
         ServiceStack::spinUntil(
             [&] {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHeaderView>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTableView>
 
@@ -32,10 +33,14 @@ class OrderableHeaderView;
 // gears, and Space or Enter sorts by the section or opens the overlay, as a
 // click does (OrderableHeaderView); the table scrolls to keep that place in
 // view. In the body the arrow keys move the current cell (framed while the
-// table has the focus; it keeps its place when the owner hands over a new
-// list), and Space or Enter on it does what a click on the cell does, unless
-// the owner gives a row action: Enter then runs it for the row, whatever the
-// cell, and Space alone does what a click does.
+// table has the focus), and Space or Enter on it does what a click on the
+// cell does, unless the owner gives a row action: Enter then runs it for the
+// row, whatever the cell, and Space alone does what a click does.
+//
+// A new list of the owner never moves the view sideways: the current cell
+// and the selection stay on their items, a current row in view stays where
+// it is on screen, and when the current item left, the current cell stays
+// in its place, on the row that took it.
 //
 //   auto* model = new OrderableTableModel<Row, Cmp>(descriptions);
 //   model->onComparatorChanged = [](Cmp c) { holder.setComparator(c); };
@@ -82,12 +87,18 @@ public:
     // Opens the configuration overlay over the window with the list the table shows.
     void displayConfigurationDialog();
 
+    // Scrolls to a cell, but not while a new list is taken on.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void updateGeometries() override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Around a new list of the model's items.
+    void beginItemsChange();
+    void endItemsChange();
     void applyWidthRules();
     void ensureSubject();
     // Scrolls sideways so that the header's keyboard place is in view.
@@ -107,7 +118,13 @@ private:
     std::optional<std::vector<int>> _contentWidths;
     int _cellPadding = 0;
     int _bottomOverlap = 0;
-    // The current cell while the model is reset.
+    // While a new list is taken on: the current cell, where it was, and the
+    // current cell as the row to keep in its place on screen (when in view).
+    bool _replacingItems = false;
+    QPersistentModelIndex _current;
     int _currentRow = -1;
     int _currentColumn = -1;
+    QPersistentModelIndex _anchor;
+    int _anchorTop = 0;
+    int _horizontalScroll = 0;
 };

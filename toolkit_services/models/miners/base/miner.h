@@ -112,6 +112,10 @@ public:
     virtual void dispose();
 
 protected:
+    // A miner whose address code is known (a copy of another miner's): the
+    // address is not read again.
+    Miner(QString ip, int64_t ipCode, NetworkRange networkRange, MinerTypeEnum type);
+
     // Throws the failure of a base operation; `operation` is its text ("Reboot").
     [[noreturn]] void throwNotSupported(const QString& operation) const;
 
