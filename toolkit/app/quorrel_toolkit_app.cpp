@@ -3,6 +3,7 @@
 #include <QVBoxLayout>
 
 #include "toolkit/app/heap_trimmer.h"
+#include "toolkit/bloc/background_job.h"
 #include "toolkit/bloc/miner_list_settings_cubit.h"
 #include "toolkit/bloc/miners_cubit.h"
 #include "toolkit/bloc/network_ranges_cubit.h"
@@ -18,6 +19,7 @@
 #include "toolkit/util/overlay_host.h"
 #include "toolkit/util/qt_file_dialogs.h"
 #include "toolkit_services/exceptions/error_text.h"
+#include "toolkit_services/repositories/base/descriptor_reserve.h"
 #include "toolkit/view/miner_configure_screen.h"
 #include "toolkit_services/services/isolate_service/isolate_service.h"
 #include "toolkit_services/services/logging_service/app_logger.h"
@@ -56,9 +58,11 @@ void QuorrelToolkitApp::start() {
     auto settings = _holders->settings();
     networkRanges->setFileDialogs(_fileDialogs);
 
-    // 2-5. The services, in order.
+    // 2-5. The services, in order; the background threads (and the file
+    // dialogs' two) take a descriptor each when they start, after the pool.
     auto* settingsService = SettingsService::initialize(settings->state().settings);
     LoggingService::initialize(settingsService, false);
+    DescriptorReserve::instance().setFrontEndThreads(BackgroundJob::pool().maxThreadCount() + 4);
     IsolateService::initialize();
     _tasks = MinersTaskService::initialize(std::make_shared<MinerDiscoverer>(settingsService), settingsService);
 
