@@ -18,6 +18,7 @@
 #include "toolkit/util/overlay_host.h"
 #include "toolkit/util/qt_file_dialogs.h"
 #include "toolkit_services/exceptions/error_text.h"
+#include "toolkit_services/repositories/base/descriptor_reserve.h"
 #include "toolkit/view/miner_configure_screen.h"
 #include "toolkit_services/services/isolate_service/isolate_service.h"
 #include "toolkit_services/services/logging_service/app_logger.h"
@@ -56,9 +57,11 @@ void QuorrelToolkitApp::start() {
     auto settings = _holders->settings();
     networkRanges->setFileDialogs(_fileDialogs);
 
-    // 2-5. The services, in order.
+    // 2-5. The services, in order; the background threads (and the file
+    // dialogs' two) take a descriptor each when they start, after the pool.
     auto* settingsService = SettingsService::initialize(settings->state().settings);
     LoggingService::initialize(settingsService, false);
+    DescriptorReserve::instance().setFrontEndThreads(BackgroundJob::maxThreadCount() + 4);
     IsolateService::initialize();
     _tasks = MinersTaskService::initialize(std::make_shared<MinerDiscoverer>(settingsService), settingsService);
 

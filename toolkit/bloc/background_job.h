@@ -59,6 +59,8 @@ public:
 
     // Blocks until every started job has ended (tests).
     static void waitForAll() { pool().waitForDone(); }
+    // The most jobs that run at once (each on a thread of its own).
+    static int maxThreadCount() { return pool().maxThreadCount(); }
     // Runs jobs again after stopAll() (tests).
     static void restartForTesting() { stopping().store(false); }
 

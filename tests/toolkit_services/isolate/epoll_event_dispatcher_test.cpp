@@ -6,6 +6,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <QTimerEvent>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -139,6 +140,59 @@ TEST(EpollEventDispatcher, EventsPostedFromOtherThreadsWakeTheLoop) {
     }
     for (auto& sender : senders) sender.join();
     ASSERT_TRUE(log->done.tryAcquire(1, 10000));
+}
+
+// Records its timer events; the first one to fire stops `stopped` and starts
+// a long timer, which gets the id just freed.
+class IdReusingTimers : public QObject {
+public:
+    explicit IdReusingTimers(std::shared_ptr<Log> log) : _log(std::move(log)) {}
+
+    int first = 0;
+    int stopped = 0;
+    int started = 0;
+
+protected:
+    void timerEvent(QTimerEvent* event) override {
+        _log->add(event->timerId() == started ? -1 : event->timerId() == first ? 1 : 2);
+        if (event->timerId() != first || started != 0) return;
+        killTimer(first);
+        killTimer(stopped);
+        started = startTimer(60s);
+        // Seen once the pass that fired this one has ended.
+        QMetaObject::invokeMethod(this, [log = _log] { log->done.release(); }, Qt::QueuedConnection);
+    }
+
+private:
+    std::shared_ptr<Log> _log;
+};
+
+// A timer started by a timer event, with the id of a timer that was due in
+// the same pass and has just been stopped, fires at its own time, not in
+// that pass.
+TEST(EpollEventDispatcher, ATimerGivenTheIdOfOneStoppedInTheSamePassFiresAtItsOwnTime) {
+    DispatcherThread thread;
+    auto log = std::make_shared<Log>();
+    auto reused = std::make_shared<std::atomic<bool>>(false);
+    thread.post([log, reused, context = thread.context()] {
+        auto* timers = new IdReusingTimers(log);
+        timers->setParent(context);
+        timers->first = timers->startTimer(0ms);
+        timers->stopped = timers->startTimer(0ms);
+        timers->setObjectName(QStringLiteral("timers"));
+    });
+    ASSERT_TRUE(log->done.tryAcquire(1, 10000));
+    QMetaObject::invokeMethod(
+        thread.context(),
+        [reused, context = thread.context()] {
+            const auto* timers = static_cast<IdReusingTimers*>(context->findChild<QObject*>(QStringLiteral("timers")));
+            *reused = timers != nullptr && timers->started == timers->stopped;
+        },
+        Qt::BlockingQueuedConnection);
+    // Qt gives the id freed last to the next timer.
+    ASSERT_TRUE(reused->load());
+    std::lock_guard lock(log->mutex);
+    EXPECT_EQ(log->entries, (std::vector<int>{1}));
 }
 
 }  // namespace

@@ -45,9 +45,11 @@ void DescriptorReserve::workerEnded() {
     changed();
 }
 
-std::int64_t DescriptorReserve::fixedNeeds() const {
-    return std::int64_t{_baseline.load()} + laterNeeds + _frontEndThreads.load() + sanitizerNeeds;
+std::int64_t DescriptorReserve::laterTotal() const {
+    return std::int64_t{laterNeeds} + _frontEndThreads.load() + sanitizerNeeds;
 }
+
+std::int64_t DescriptorReserve::fixedNeeds() const { return std::int64_t{_baseline.load()} + laterTotal(); }
 
 std::int64_t DescriptorReserve::reserved() const {
     return fixedNeeds() + std::int64_t{perWorker} * std::max(_liveWorkers.load(), 0);
@@ -66,6 +68,15 @@ int DescriptorReserve::workersFor(int wanted, std::uint64_t openFilesLimit) cons
     int workers = std::max(wanted, 1);
     while (workers > 1 && deviceSocketsFor(openFilesLimit, workers) < minDeviceSockets) --workers;
     return workers;
+}
+
+std::optional<int> DescriptorReserve::shortOfRoomForWorker(std::uint64_t openFilesLimit) const {
+    const auto limit = static_cast<std::int64_t>(std::min<std::uint64_t>(openFilesLimit, INT32_MAX));
+    const std::int64_t open = openDescriptors();
+    // A worker alive may not have opened its probe reactor yet.
+    const std::int64_t needed = open + perWorker + std::max(_liveWorkers.load(), 0) + laterTotal();
+    if (open == 0 || needed <= limit) return std::nullopt;
+    return static_cast<int>(std::max<std::int64_t>(limit - open, 0));
 }
 
 void DescriptorReserve::changed() { SocketBudget::instance().reserveChanged(); }

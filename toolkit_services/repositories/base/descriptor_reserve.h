@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 // The descriptors the process needs beside device sockets, kept out of the
 // SocketBudget so that device sockets never take them:
@@ -58,10 +59,15 @@ public:
     // The most workers, up to `wanted` and at least 1, that leave
     // minDeviceSockets under the limit.
     int workersFor(int wanted, std::uint64_t openFilesLimit) const;
+    // Whether one more worker's descriptors fit under the limit now, beside
+    // what is open (device sockets too), what the workers alive may still
+    // open and what opens later. The descriptors free now when not.
+    std::optional<int> shortOfRoomForWorker(std::uint64_t openFilesLimit) const;
 
 private:
     DescriptorReserve() = default;
     std::int64_t fixedNeeds() const;
+    std::int64_t laterTotal() const;
     void changed();
 
     std::atomic<int> _baseline{0};

@@ -261,6 +261,12 @@ AppIsolate::AppIsolate(QString name)
       _worker(std::make_shared<WorkerState>()),
       _inbox(std::make_shared<Inbox>()) {
     reapRetired();
+    // Refused before it takes descriptors that the rest of the process needs.
+    const std::uint64_t limit = SocketBudget::openFilesLimit();
+    if (const auto free = DescriptorReserve::instance().shortOfRoomForWorker(limit)) {
+        throw AppException(startFailure(
+            _name, QStringLiteral("the open-files limit (%1) leaves %2 descriptors free, too few").arg(limit).arg(*free)));
+    }
     _receiver = new QObject();
     _channel->receiver = _receiver;
     _channel->main = _main;

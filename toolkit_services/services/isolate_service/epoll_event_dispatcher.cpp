@@ -100,6 +100,7 @@ void EpollEventDispatcher::registerTimer(int timerId, qint64 interval, Qt::Timer
     timer.type = timerType;
     timer.object = object;
     timer.queued = _timerQueue.emplace(Clock::now() + std::chrono::milliseconds(timer.interval), timerId);
+    timer.serial = ++_nextSerial;
     _timers.emplace(timerId, timer);
 }
 
@@ -209,12 +210,15 @@ bool EpollEventDispatcher::deliverSocketEvents(int ready) {
 
 bool EpollEventDispatcher::fireTimers() {
     const auto now = Clock::now();
-    std::vector<int> due;
-    for (auto it = _timerQueue.begin(); it != _timerQueue.end() && it->first <= now; ++it) due.push_back(it->second);
+    std::vector<std::pair<int, std::uint64_t>> due;
+    for (auto it = _timerQueue.begin(); it != _timerQueue.end() && it->first <= now; ++it) {
+        due.emplace_back(it->second, _timers.at(it->second).serial);
+    }
     bool fired = false;
-    for (const int id : due) {
+    for (const auto& [id, serial] : due) {
         const auto it = _timers.find(id);
-        if (it == _timers.end()) continue;  // unregistered by an earlier one
+        // Unregistered by an earlier one, or its id freed and given to a new timer meanwhile.
+        if (it == _timers.end() || it->second.serial != serial) continue;
         Timer& timer = it->second;
         // Planned again before it fires: a timer event may stop or restart it.
         auto next = timer.queued->first + std::chrono::milliseconds(timer.interval);

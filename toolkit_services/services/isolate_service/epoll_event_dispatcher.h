@@ -47,6 +47,8 @@ private:
         Qt::TimerType type = Qt::CoarseTimer;
         QObject* object = nullptr;
         std::multimap<Clock::time_point, int>::iterator queued;
+        // Tells a timer apart from a later one given the same (freed) id.
+        std::uint64_t serial = 0;
     };
     // The notifiers of one socket, by type (read, write, exception).
     struct Socket {
