@@ -218,9 +218,9 @@ TEST_F(InstallPageTest, MissingOrUnreadableInputsShowNotEnoughData) {
         install(page);
         ASSERT_TRUE(spinUntil([] { return qobject_cast<NotEnoughDataDialog*>(QApplication::activeModalWidget()); }));
         auto* dialog = qobject_cast<NotEnoughDataDialog*>(QApplication::activeModalWidget());
-        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("notEnoughDataTitle"))->text(),
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("dialogTitle"))->text(),
                   QStringLiteral("Not enough data"));
-        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("notEnoughDataText"))->text(),
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("dialogContent"))->text(),
                   QStringLiteral("Can't start install task. Please make sure:\n  1. Firmwares directory is selected\n"
                                  "  2. Firmware name has been set\n  3. Firmware version has been set\n  4. Number of "
                                  "threads is valid integer value\n  5. SSH port is valid integer value"));

@@ -1,35 +1,13 @@
 #include "toolkit/view/install_firmware/not_enough_data_dialog.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 
-#include "toolkit/app/app_theme.h"
-#include "toolkit/util/dialog_runner.h"
-
-NotEnoughDataDialog::NotEnoughDataDialog(QWidget* parent) : QDialog(parent) {
+NotEnoughDataDialog::NotEnoughDataDialog(QWidget* parent) : AppDialog(titleText(), OutsideTap::ignored, parent) {
     setObjectName(QStringLiteral("notEnoughDataDialog"));
-    setWindowTitle(titleText());
-    setModal(true);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(24, 24, 24, 16);
-    layout->setSpacing(16);
-    auto* title = new QLabel(titleText(), this);
-    title->setObjectName(QStringLiteral("notEnoughDataTitle"));
-    title->setFont(AppTheme::titleLarge());
-    layout->addWidget(title);
-    auto* text = new QLabel(messageText(), this);
-    text->setObjectName(QStringLiteral("notEnoughDataText"));
-    text->setTextFormat(Qt::PlainText);
-    layout->addWidget(text);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("notEnoughDataOk"));
+    setContentText(messageText());
+    auto* ok = addButton(QStringLiteral("OK"), QStringLiteral("notEnoughDataOk"));
+    // The one answer: Enter gives it wherever the focus is in the dialog.
     ok->setDefault(true);
-    buttons->addWidget(ok);
-    layout->addLayout(buttons);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
 }
 
@@ -43,5 +21,6 @@ QString NotEnoughDataDialog::messageText() {
 }
 
 QCoro::Task<void> dialogNotEnoughData(QWidget* parent) {
-    co_await DialogRunner::run(new NotEnoughDataDialog(parent));
+    auto* dialog = new NotEnoughDataDialog(parent);
+    co_await dialog->run();
 }
