@@ -22,6 +22,8 @@ constexpr std::size_t indexedFrom = 16;
 // objects.
 class BoundedBuilder {
 public:
+    explicit BoundedBuilder(BoundedJsonParser::Limits limits) : _limits(limits) {}
+
     Json result;
 
     bool null() { return put(nullptr); }
@@ -95,9 +97,8 @@ private:
     }
 
     void count() {
-        if (++_values > BoundedJsonParser::maxValues) {
-            throw JsonSizeException("JSON text of more than " + std::to_string(BoundedJsonParser::maxValues) +
-                                    " values");
+        if (++_values > _limits.values) {
+            throw JsonSizeException("JSON text of more than " + std::to_string(_limits.values) + " values");
         }
     }
 
@@ -110,9 +111,8 @@ private:
 
     bool open(Json::value_t type) {
         count();
-        if (_stack.size() >= BoundedJsonParser::maxDepth) {
-            throw JsonDepthException("JSON nested deeper than " + std::to_string(BoundedJsonParser::maxDepth) +
-                                     " levels");
+        if (_stack.size() >= _limits.depth) {
+            throw JsonDepthException("JSON nested deeper than " + std::to_string(_limits.depth) + " levels");
         }
         _stack.push_back(Frame{place(type), nullptr});
         return true;
@@ -123,6 +123,7 @@ private:
         return true;
     }
 
+    BoundedJsonParser::Limits _limits;
     std::vector<Frame> _stack;
     Json* _member = nullptr;
     std::size_t _values = 0;
@@ -130,8 +131,8 @@ private:
 
 }  // namespace
 
-BoundedJsonParser::Json BoundedJsonParser::parse(const char* begin, const char* end) {
-    BoundedBuilder builder;
+BoundedJsonParser::Json BoundedJsonParser::parse(const char* begin, const char* end, Limits limits) {
+    BoundedBuilder builder(limits);
     Json::sax_parse(begin, end, &builder);
     return std::move(builder.result);
 }

@@ -30,12 +30,23 @@ public:
     // The most of a text that an error message quotes.
     static constexpr std::size_t excerptLength = 100;
 
+    // The bounds of a parse: every caller takes the defaults but the tests
+    // of the bounds themselves.
+    struct Limits {
+        std::size_t depth = maxDepth;
+        std::size_t values = maxValues;
+    };
+
     // Throws nlohmann::json::parse_error for a syntax error (its message
     // quotes at most excerptLength bytes of the text), JsonDepthException
     // for a text nested deeper than maxDepth and JsonSizeException for one of
     // more than maxValues values. A repeated key keeps its first place and
     // takes the last value.
-    static Json parse(const char* begin, const char* end);
+    static Json parse(const char* begin, const char* end, Limits limits);
+    static Json parse(const char* begin, const char* end) { return parse(begin, end, Limits{}); }
+    static Json parse(std::string_view text, Limits limits) {
+        return parse(text.data(), text.data() + text.size(), limits);
+    }
     static Json parse(const QByteArray& text) { return parse(text.constData(), text.constData() + text.size()); }
     static Json parse(std::string_view text) { return parse(text.data(), text.data() + text.size()); }
     static Json parse(const QString& text) { return parse(text.toUtf8()); }

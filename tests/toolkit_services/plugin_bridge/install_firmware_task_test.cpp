@@ -293,7 +293,8 @@ TEST_F(InstallFirmwareTaskTest, CallTimeoutFailsTheStepWithoutRetry) {
     test_support::runTask(task->start(), 60s);
 
     EXPECT_EQ(errorOf(*task, QStringLiteral("127.0.0.9")), QStringLiteral("Plug-in call timeout reached"));
-    EXPECT_EQ(startedCalls().size(), 1u);
+    // The call's thread may note its start after the time-out on a busy machine.
+    EXPECT_TRUE(test_support::spinUntil([this] { return startedCalls().size() == 1; }, 30s));
     release(QStringLiteral("go"));
     ASSERT_TRUE(test_support::spinUntil([this] { return endedCalls().size() == 1; }, 30s));
     test_support::spinFor(50ms);

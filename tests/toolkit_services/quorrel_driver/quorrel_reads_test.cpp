@@ -258,8 +258,11 @@ TEST_F(QuorrelDriverTest, DenseAnswersPastTheValueBudgetAreFailedReads) {
     for (std::size_t i = 1; i < BoundedJsonParser::maxValues; ++i) dense += ",{}";
     dense += "]";
 
+    // Each read of such an answer parses a quarter of a million values, seconds
+    // of work under the sanitizers and far more on a loaded machine.
+    constexpr auto parseBound = std::chrono::seconds(150);
     device->setFaults({malformed("GET", "/api/v1/layout", dense)});
-    run(miner->updateStatisticsInfo(true));
+    test_support::runTask(miner->updateStatisticsInfo(true), parseBound);
     ASSERT_TRUE(miner->settings());
     EXPECT_TRUE((*miner->settings())["layout"].is_null());
 
@@ -267,7 +270,7 @@ TEST_F(QuorrelDriverTest, DenseAnswersPastTheValueBudgetAreFailedReads) {
     summary.insert(summary.size() - 1, R"(,"extra":)" + dense);
     device->setFaults({malformed("GET", "/api/v1/summary", summary)});
     const auto heldModel = miner->model();
-    run(miner->updateStatisticsInfo());
+    test_support::runTask(miner->updateStatisticsInfo(), parseBound);
     EXPECT_EQ(miner->failedUpdates, 1);
     EXPECT_EQ(miner->model(), heldModel);
 }

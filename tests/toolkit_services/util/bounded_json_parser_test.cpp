@@ -86,12 +86,19 @@ TEST(BoundedJsonParser, MoreValuesThanTheBudgetAreRefused) {
         {"members of an object", [](std::size_t values) { return manyMembers(static_cast<int>(values - 1)); }},
         {"values of a repeated key", [](std::size_t values) { return manyMembers(static_cast<int>(values - 1), 3); }},
     };
-    const std::size_t limit = BoundedJsonParser::maxValues;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_NO_THROW(BoundedJsonParser::parse(c.text(limit)));
-        EXPECT_THROW(BoundedJsonParser::parse(c.text(limit + 1)), JsonSizeException);
+    // The count is exact at any budget; past an object's indexed size too.
+    for (const std::size_t budget : {std::size_t{1}, std::size_t{2}, std::size_t{5}, std::size_t{40}, std::size_t{4096}}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", budget " + std::to_string(budget));
+            const BoundedJsonParser::Limits limits{BoundedJsonParser::maxDepth, budget};
+            EXPECT_NO_THROW(BoundedJsonParser::parse(c.text(budget), limits));
+            EXPECT_THROW(BoundedJsonParser::parse(c.text(budget + 1), limits), JsonSizeException);
+        }
     }
+    // A parse without limits of its own has the budget of maxValues.
+    const std::size_t limit = BoundedJsonParser::maxValues;
+    EXPECT_NO_THROW(BoundedJsonParser::parse(cases[0].text(limit)));
+    EXPECT_THROW(BoundedJsonParser::parse(cases[0].text(limit + 1)), JsonSizeException);
 }
 
 TEST(BoundedJsonParser, SyntaxErrorsQuoteAShortExcerptOnly) {

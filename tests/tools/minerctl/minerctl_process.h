@@ -18,7 +18,8 @@ struct Outcome {
 inline Outcome minerctl(const QStringList& arguments) {
     QProcess process;
     process.start(QStringLiteral(MINERCTL_PATH), arguments);
-    EXPECT_TRUE(process.waitForFinished(30000)) << "minerctl did not end";
+    // A bound for a hang only: a sanitizer build starting on a loaded machine takes its time.
+    EXPECT_TRUE(process.waitForFinished(180000)) << "minerctl did not end";
     Outcome out;
     out.exitCode = process.exitCode();
     const QByteArray stdoutText = process.readAllStandardOutput();

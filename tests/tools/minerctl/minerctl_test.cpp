@@ -85,41 +85,44 @@ TEST(MinerctlTest, ApiKeyUnlockAndPoolSlots) {
 TEST(MinerctlTest, FailuresAreReportedInTheObject) {
     DeviceSimulator sim;
     auto device = sim.addDevice(QStringLiteral("quorrel"));
-    device->addFault([] {
-        FaultRule rule;
-        rule.kind = FaultRule::silent;
-        rule.path = QStringLiteral("/api/v1/summary");
-        return rule;
-    }());
+    const FaultRule silentSummary = FaultRule::make(FaultRule::silent, QStringLiteral("/api/v1/summary"));
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const QString settings = dir.filePath("settings.json");
-    {
-        QFile file(settings);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(R"({"timeouts": {"receive": 0.3}})");
-    }
+    auto settingsFile = [&](const char* name, const char* text) {
+        const QString path = dir.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return path;
+    };
+    // A short receive time-out only where no request is to be answered (the
+    // read of a silent summary); requests the device answers have the
+    // default time-outs, which a busy machine cannot exhaust.
+    const QString silentReads = settingsFile("silent.json", R"({"timeouts": {"receive": 0.3}})");
+    const QString answered = settingsFile("answered.json", "{}");
     struct Case {
         const char* name;
         QStringList arguments;
+        bool silent;  // the summary is never answered
+        QString settings;
         int exitCode;
         bool ok;
         const char* error;  // nullptr: any text
     };
     const std::vector<Case> cases = {
-        {"silent summary: a failed refresh, not an error", {"read"}, 0, true, nullptr},
-        {"a command without an unlock", {"stop"}, 1, false, "Unauthorized - Unauthorized"},
-        {"the chain stops at the first failure", {"unlock", "wrong", "--", "reboot"}, 1, false,
+        {"silent summary: a failed refresh, not an error", {"read"}, true, silentReads, 0, true, nullptr},
+        {"a command without an unlock", {"stop"}, false, answered, 1, false, "Unauthorized - Unauthorized"},
+        {"the chain stops at the first failure", {"unlock", "wrong", "--", "reboot"}, false, answered, 1, false,
          "Miner was not unlocked"},
-        {"unknown operation", {"jump"}, 2, false, "unknown operation: jump"},
-        {"unreadable settings file", {"read", "--settings", dir.filePath("none.json")}, 2, false, nullptr},
+        {"unknown operation", {"jump"}, false, answered, 2, false, "unknown operation: jump"},
+        {"unreadable settings file", {"read"}, false, dir.filePath("none.json"), 2, false, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         device->clearLog();
-        QStringList arguments = QStringList{"quorrel", device->ip()} + c.arguments;
-        if (!arguments.contains("--settings")) arguments << "--settings" << settings;
-        const auto out = minerctl(arguments);
+        device->setFaults(c.silent ? std::vector<FaultRule>{silentSummary} : std::vector<FaultRule>{});
+        const auto out =
+            minerctl(QStringList{"quorrel", device->ip()} + c.arguments + QStringList{"--settings", c.settings});
         EXPECT_EQ(out.exitCode, c.exitCode);
         EXPECT_EQ(out.json["ok"], c.ok);
         if (c.ok) {
@@ -130,9 +133,11 @@ TEST(MinerctlTest, FailuresAreReportedInTheObject) {
             EXPECT_TRUE(out.json["error"].is_string());
         }
     }
+    EXPECT_EQ(device->state()["counters"].value("reboot", 0), 0);
     // The silent read counted as a failed refresh.
     device->clearLog();
-    const auto read = minerctl({"quorrel", device->ip(), "read", "--settings", settings});
+    device->setFaults({silentSummary});
+    const auto read = minerctl({"quorrel", device->ip(), "read", "--settings", silentReads});
     EXPECT_EQ(read.json["failedUpdates"], 1);
     EXPECT_TRUE(read.json["readings"]["model"].is_null());
     EXPECT_EQ(requests(*device), (std::vector<std::string>{"GET /api/v1/summary"}));
