@@ -76,6 +76,8 @@ protected:
 
     void clickHeader(int column) {
         const int before = published;
+        list->table()->horizontalScrollBar()->setValue(list->table()->header()->sectionPosition(column));
+        flushPostedEvents();
         click(list->table()->header()->viewport(), sectionCenter(list->table()->header(), column));
         ASSERT_TRUE(spinUntil([&] { return published > before; }));
         flushPostedEvents();

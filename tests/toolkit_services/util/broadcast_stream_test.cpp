@@ -30,11 +30,12 @@ TEST(BroadcastStream, ListenersHearValuesInTheOrderTheySubscribedAndACancelInADe
     EXPECT_EQ(heard, (std::vector<int>{12, 42, 32}));
 }
 
-// Each miner of a fleet listens to the settings: a list of 100,000 miners
-// subscribes, hears a change and goes (a clean re-scan) in well under a
-// second; kept in a list searched from the front, that took minutes.
+// Each miner of a fleet listens to the settings: 20,000 listeners subscribe,
+// hear a change and go (a clean re-scan) in about a second even in a
+// sanitized build; kept in a list searched from the front, that took two
+// minutes there.
 TEST(BroadcastStream, ManyListenersSubscribeHearAndCancelQuickly) {
-    constexpr std::size_t kListeners = 100000;
+    constexpr std::size_t kListeners = 20000;
     BroadcastStream<int> stream;
     std::size_t heard = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -48,7 +49,7 @@ TEST(BroadcastStream, ManyListenersSubscribeHearAndCancelQuickly) {
     for (auto& subscription : subscriptions) subscription.cancel();
     EXPECT_FALSE(stream.hasListener());
     const auto elapsed = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(elapsed, std::chrono::seconds(5))
+    EXPECT_LT(elapsed, std::chrono::seconds(15))
         << std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count() << " ms";
 }
 

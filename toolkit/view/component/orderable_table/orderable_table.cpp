@@ -22,6 +22,10 @@ OrderableTable::OrderableTable(OrderableTableModelBase* model, std::optional<Ite
     _model->setParent(this);
     if (_initialColumns) _model->setColumnSettings(*_initialColumns);
     setHorizontalHeader(_header);
+    // A press on a section sorts by it and leaves the current cell on its
+    // item: a table's header would move it to the column's top row.
+    disconnect(_header, &QHeaderView::sectionPressed, this, nullptr);
+    disconnect(_header, &QHeaderView::sectionEntered, this, nullptr);
     setModel(_model);
     verticalHeader()->hide();
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
