@@ -11,6 +11,12 @@
 
 #include "tests/support/test_support.h"
 #include "tests/support/worker_pool_suite.h"
+#include "toolkit_services/models/miners/base/miner.h"
+#include "toolkit_services/models/network_range/network_range.h"
+#include "toolkit_services/models/settings/app_settings.h"
+#include "toolkit_services/services/miner_discoverer/miner_discoverer.h"
+#include "toolkit_services/services/settings_service/settings_service.h"
+#include "tools/device_simulator/device_simulator.h"
 #include "toolkit_services/repositories/base/http_client.h"
 #include "toolkit_services/repositories/base/socket_budget.h"
 #include "toolkit_services/repositories/base/tcp_connection.h"
@@ -144,6 +150,119 @@ TEST_F(SocketBudgetTest, ACancelledWaiterTakesNothingAndTheNextOneGetsTheSlot) {
     // The cancelled one never connected.
     EXPECT_TRUE(test_support::spinUntil([&] { return peer.accepted >= 2; }, 30s));
     EXPECT_EQ(peer.accepted, 2);
+}
+
+QCoro::Task<void> budgetConnectTwiceInto(quint16 port, std::shared_ptr<CancelSignal> cancel,
+                                         std::shared_ptr<BudgetConnectOutcome> first,
+                                         std::shared_ptr<BudgetConnectOutcome> second) {
+    co_await budgetConnectInto(port, cancel, first);
+    // While the first is held, under the same cancel signal (the same request).
+    co_await budgetConnectInto(port, cancel, second);
+}
+
+// A holder that asks for a second grant while it holds one is refused at
+// once, even with slots free, and keeps the one it holds: holders waiting
+// for each other would never give anything back. Another request gets its
+// slot as usual.
+TEST_F(SocketBudgetTest, AHolderAskingForASecondGrantIsRefusedAtOnce) {
+    SocketBudget::instance().setCapacity(4);
+    BudgetHoldingPeer peer;
+    auto cancel = CancelSignal::create();
+    auto first = std::make_shared<BudgetConnectOutcome>();
+    auto second = std::make_shared<BudgetConnectOutcome>();
+    auto run = budgetConnectTwiceInto(peer.port(), cancel, first, second);
+    ASSERT_TRUE(test_support::spinUntil([&] { return second->done; }, 30s));
+    EXPECT_TRUE(first->connection);
+    EXPECT_EQ(second->failure, TcpConnectionException::descriptorLimit);
+    EXPECT_EQ(SocketBudget::instance().inUse(), 1);
+    EXPECT_EQ(SocketBudget::instance().waiting(), 0u);
+
+    auto other = std::make_shared<BudgetConnectOutcome>();
+    auto third = budgetConnectInto(peer.port(), CancelSignal::create(), other);
+    ASSERT_TRUE(test_support::spinUntil([&] { return other->done; }, 30s));
+    EXPECT_TRUE(other->connection);
+    first->connection.reset();
+    other->connection.reset();
+    EXPECT_EQ(SocketBudget::instance().inUse(), 0);
+    // Once it holds nothing, the same request may ask again.
+    auto again = std::make_shared<BudgetConnectOutcome>();
+    auto fourth = budgetConnectInto(peer.port(), cancel, again);
+    ASSERT_TRUE(test_support::spinUntil([&] { return again->done; }, 30s));
+    EXPECT_TRUE(again->connection);
+}
+
+// A wait for a slot ends at its own deadline with a text naming the limit,
+// long before the worker pool's task time-out; the queue goes on without it.
+TEST_F(SocketBudgetTest, AWaitEndsAtItsOwnDeadlineNamingTheLimit) {
+    const auto saved = SocketBudget::waitTimeout();
+    SocketBudget::setWaitTimeout(300ms);
+    SocketBudget::instance().setCapacity(1);
+    BudgetHoldingPeer peer;
+    auto holder = std::make_shared<BudgetConnectOutcome>();
+    auto a = budgetConnectInto(peer.port(), nullptr, holder);
+    ASSERT_TRUE(test_support::spinUntil([&] { return holder->done; }, 30s));
+    ASSERT_TRUE(holder->connection);
+
+    HttpClientOptions options;
+    options.baseUrl = peer.url();
+    QString failure;
+    try {
+        test_support::runTask(IsolateService::instance()->runIsolated<int>(
+                                  [client = HttpClient(options)](WorkerContext context) -> QCoro::Task<int> {
+                                      co_return (co_await client.get(QStringLiteral("/"), {}, context.cancel))
+                                          .statusCode;
+                                  }),
+                              60s);
+    } catch (const std::exception& e) {
+        failure = QString::fromUtf8(e.what());
+    }
+    SocketBudget::setWaitTimeout(saved);
+    EXPECT_EQ(failure, QStringLiteral("No descriptor came free for a socket to 127.0.0.1:%1 within 0.3 s: the open-files "
+                                      "limit (%2) leaves 1 for device sockets")
+                           .arg(peer.port())
+                           .arg(SocketBudget::openFilesLimit()));
+    EXPECT_EQ(SocketBudget::instance().waiting(), 0u);
+    EXPECT_EQ(SocketBudget::instance().inUse(), 1);
+    holder->connection.reset();
+    EXPECT_EQ(SocketBudget::instance().inUse(), 0);
+}
+
+class OneSlotBudgetTest : public test_support::WorkerPoolSuite<OneSlotBudgetTest> {
+public:
+    static AppSettings settings() {
+        return AppSettings::defaults().copyWith(std::nullopt, UnlockSettings::defaults().copyWith(false));
+    }
+
+protected:
+    void SetUp() override { SocketBudget::instance().setCapacity(1); }
+    void TearDown() override { SocketBudget::instance().setCapacity(0); }
+
+    device_simulator::DeviceSimulator sim;
+};
+
+// With one slot in the whole budget, every family's discovery (the probe,
+// then a full read: logins, Digest challenges, TLS pages, cgminer commands)
+// completes: no path waits for a second grant while it holds one.
+TEST_F(OneSlotBudgetTest, EveryFamilyIsDiscoveredAndReadInFullWithOneSlot) {
+    MinerDiscoverer discoverer(SettingsService::instance());
+    for (const char* family : {"quorrel", "antminer", "avalon", "whatsminer", "cgminer"}) {
+        SCOPED_TRACE(family);
+        const auto device = sim.addDevice(QString::fromLatin1(family));
+        std::shared_ptr<Miner> miner;
+        QString failure;
+        try {
+            miner = test_support::runTask(discoverer.discoverMiner(nullptr, device->ip(), NetworkRange(device->ip())),
+                                          120s);
+        } catch (const std::exception& e) {
+            failure = QString::fromUtf8(e.what());
+        }
+        EXPECT_EQ(failure, QString());
+        ASSERT_TRUE(miner);
+        EXPECT_TRUE(miner->model().has_value());
+        // Reads the driver leaves running in the background end too.
+        EXPECT_TRUE(test_support::spinUntil([] { return SocketBudget::instance().inUse() == 0; }, 60s));
+        miner->dispose();
+    }
 }
 
 }  // namespace

@@ -123,9 +123,8 @@ TEST_F(PoolLimitsTest, AChangeWhoseWorkersCannotStartKeepsThePoolAndEveryListene
     });
     {
         // Room on paper for ten workers, but the descriptors are held (as by
-        // device sockets) but for a few more than the rest of the process
-        // needs later: enough for one or two more workers.
-        DescriptorHog hog(static_cast<rlim_t>(loopback_peers::openDescriptorCount() + 256), 32);
+        // device sockets) but for fewer than ten workers need.
+        DescriptorHog hog(static_cast<rlim_t>(loopback_peers::openDescriptorCount() + 256), 16);
         ASSERT_TRUE(hog.active());
         SettingsService::instance()->saveSettings(limitsSettingsWith(10));
     }

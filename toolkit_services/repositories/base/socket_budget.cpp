@@ -163,7 +163,7 @@ QString SocketBudget::refusalMessage(Refusal refusal, const QString& where) {
             return QStringLiteral("No descriptor came free for a socket to %1 within %2 s: %3 leaves %4 for device "
                                   "sockets")
                 .arg(where)
-                .arg(waitTimeout().count() / 1000)
+                .arg(QString::number(static_cast<double>(waitTimeout().count()) / 1000.0))
                 .arg(limitText())
                 .arg(capacity());
         case Refusal::secondGrant:
