@@ -33,7 +33,6 @@ int main(int argc, char** argv) {
     const bool commandLineMode = arguments.contains(QStringLiteral("cli"));
     AppStartup::guardStandardStreams(commandLineMode);
     AppStartup::raiseOpenFilesLimit();
-    AppStartup::tuneHeap();
 
     AppStartup::setApplicationNames();
     std::unique_ptr<QCoreApplication> app;
@@ -67,6 +66,8 @@ int main(int argc, char** argv) {
     window->resize(1280, 800);
     window->show();
     app->exec();
-    toolkit.dispose();
+    // Every background job ends and the services go; then the window, the
+    // holders and the store, and last the application object.
+    toolkit.shutdown();
     return 0;
 }

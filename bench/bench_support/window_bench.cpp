@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -41,7 +42,9 @@ WindowBench::WindowBench(int miners, double refreshSeconds, int rediscoverEvery,
         ranges.emplace_back(QStringLiteral("127.%1.%2.0-%3.255").arg(block).arg(base).arg(base + extraSubnets), QString(),
                             true);
     }
-    _simulator.start({{"devices", devices}}, 4, 300s, simulatorLifetime);
+    // About two listening sockets a device: within an open-files limit of 20,000 per process.
+    const int processes = std::clamp(miners / 5000, 4, 64);
+    _simulator.start({{"devices", devices}}, processes, 300s, simulatorLifetime);
 
     auto store = KeyValueStore::open(_storeDir.path());
     _holders = std::make_shared<StateHolders>(store);
@@ -68,7 +71,6 @@ WindowBench::~WindowBench() {
 }
 
 std::unique_ptr<QApplication> WindowBench::startApplication(int& argc, char** argv) {
-    AppStartup::tuneHeap();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     auto app = std::make_unique<QApplication>(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -15,8 +15,10 @@ class StateHolders;
 
 // The real window, offscreen, over simulated miners of the five families:
 // five blocks of /24s on 127.<block>.0.0/16 (62 unless told), one family
-// each, served by four simulator processes, with the window's store in a temporary folder and the
-// unknown miners taken. Main thread; needs a QApplication with the theme.
+// each, served by four simulator processes (one more per 5,000 miners from
+// 25,000 up, so that each stays within an open-files limit of 20,000), with
+// the window's store in a temporary folder and the unknown miners taken.
+// Main thread; needs a QApplication with the theme.
 class WindowBench {
 public:
     // Starts the simulator (it stops by itself after `simulatorLifetime`) and
@@ -26,7 +28,7 @@ public:
     // Disposes the window and the services.
     ~WindowBench();
 
-    // A window benchmark's start, as the program's: the heap tuned, the
+    // A window benchmark's start, as the program's: the
     // offscreen platform, the application with the window's theme, standard
     // output flushed by line.
     static std::unique_ptr<QApplication> startApplication(int& argc, char** argv);

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
-#include <numeric>
 #include <thread>
 #include <vector>
 
@@ -25,7 +24,8 @@
 #include "toolkit/app/app_theme.h"
 #include "toolkit/bloc/miner_list_settings_cubit.h"
 #include "toolkit/bloc/miners_cubit.h"
-#include "toolkit/bloc/orderable_miner.h"
+#include "toolkit/bloc/miners_order.h"
+#include "toolkit/bloc/miners_snapshot.h"
 #include "toolkit/screens/main/miners_list.h"
 #include "toolkit/store/key_value_store.h"
 #include "toolkit/view/component/orderable_table/orderable_table.h"
@@ -89,29 +89,23 @@ int main(int argc, char** argv) {
     const double rssMiners = residentMiB();
     std::printf("miners: %d (%.1f MiB resident for the fake miners)\n", count, rssMiners - rssStart);
 
-    // The sort as the background job runs it: copies, then a sort by hashrate.
+    // The copies on the main thread, then the sort as the background job runs it.
     {
-        std::vector<OrderableMiner::Snapshot> snapshots;
         QElapsedTimer copyTimer;
         copyTimer.start();
-        snapshots.reserve(miners.size());
-        for (const auto& m : miners) snapshots.push_back(OrderableMiner::snapshotOf(*m));
+        const MinersSnapshot copies(miners);
         const double copyMs = copyTimer.nsecsElapsed() / 1e6;
         double sortMs = 0;
         std::thread worker([&] {
             QElapsedTimer timer;
             timer.start();
-            std::vector<std::unique_ptr<OrderableMiner>> copies;
-            copies.reserve(snapshots.size());
-            for (auto& s : snapshots) copies.push_back(std::make_unique<OrderableMiner>(std::move(s)));
-            std::vector<size_t> order(copies.size());
-            std::iota(order.begin(), order.end(), size_t{0});
             const auto cmp = BaseMinerComparatorsMixin::comparator(MinerFieldEnum::hashrate, ComparatorTypeEnum::desc);
-            std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return cmp(*copies[a], *copies[b]); });
+            const auto order = MinersOrder::sorted(copies, cmp);
             sortMs = timer.nsecsElapsed() / 1e6;
+            (void)order;
         });
         worker.join();
-        std::printf("snapshot of the readings (main thread): %.1f ms\n", copyMs);
+        std::printf("plain copies of the miners (main thread): %.1f ms\n", copyMs);
         std::printf("background sort by hashrate, off the main thread: %.1f ms\n", sortMs);
     }
 

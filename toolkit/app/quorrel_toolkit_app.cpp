@@ -2,7 +2,7 @@
 
 #include <QVBoxLayout>
 
-#include "toolkit/app/heap_trimmer.h"
+#include "toolkit/bloc/background_job.h"
 #include "toolkit/bloc/miner_list_settings_cubit.h"
 #include "toolkit/bloc/miners_cubit.h"
 #include "toolkit/bloc/network_ranges_cubit.h"
@@ -77,13 +77,6 @@ void QuorrelToolkitApp::start() {
     });
     // 8. The stored ranges, once, when there are any.
     if (!networkRanges->state().ranges.empty()) _rangesHandOver->handOver(networkRanges->state().rangeValues());
-
-    // The free heap of each list's refresh or discovery goes back to the system.
-    _heapTrimmer = std::make_shared<HeapTrimmer>();
-    std::weak_ptr<HeapTrimmer> weakTrimmer = _heapTrimmer;
-    _minersShownSubscription = miners->listen([weakTrimmer](const MinersCubitState&) {
-        if (auto trimmer = weakTrimmer.lock()) trimmer->schedule();
-    });
 
     // 9. Every published settings record is stored.
     std::weak_ptr<SettingsCubit> weakSettings = settings;
@@ -187,7 +180,16 @@ QWidget* QuorrelToolkitApp::build() {
 }
 
 void QuorrelToolkitApp::dispose() {
-    _minersShownSubscription.cancel();
     _settingsSubscription.cancel();
     _networkRangesSubscription.cancel();
+}
+
+void QuorrelToolkitApp::shutdown() {
+    dispose();
+    // No job may read a font or a copy after what it reads is gone.
+    BackgroundJob::stopAll();
+    if (auto miners = MinersService::instance()) miners->dispose();
+    if (auto tasks = MinersTaskService::instance()) tasks->dispose();
+    IsolateService::dispose();
+    LoggingService::dispose();
 }

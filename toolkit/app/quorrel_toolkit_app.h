@@ -13,7 +13,6 @@
 #include "toolkit/screens/main/main_screen.h"
 class MinersTaskService;
 #include "toolkit/util/navigator.h"
-class HeapTrimmer;
 class NetworkRangesHandOver;
 class QtFileDialogs;
 
@@ -22,9 +21,11 @@ class QtFileDialogs;
 // the worker pool, the discoverer and the task service, the miners service
 // with the miners holder as its receiver), follows the ranges holder and the
 // settings service, and hands over the stored ranges once; build() makes the
-// top-level window "Toolkit" with the main window as its home page. The
-// services live until the process ends; dispose() ends the subscriptions.
-// Main thread only.
+// top-level window "Toolkit" with the main window as its home page.
+// dispose() ends the subscriptions; shutdown(), the program's end, also ends
+// every background job (waiting for it) and disposes the services (the
+// miners service, the task service, the worker pool, logging), before the
+// window and the application object go. Main thread only.
 class QuorrelToolkitApp {
 public:
     // The smallest window: every page shows all its controls from this size up.
@@ -40,6 +41,7 @@ public:
     // The top-level window; the caller shows it.
     QWidget* build();
     void dispose();
+    void shutdown();
 
     const std::shared_ptr<StateHolders>& holders() const { return _holders; }
     QWidget* window() const { return _window; }
@@ -61,8 +63,6 @@ private:
     std::shared_ptr<NetworkRangesHandOver> _rangesHandOver;
     StreamSubscription _networkRangesSubscription;
     StreamSubscription _settingsSubscription;
-    std::shared_ptr<HeapTrimmer> _heapTrimmer;
-    StreamSubscription _minersShownSubscription;
     QPointer<QWidget> _window;
     QPointer<Navigator> _navigator;
     QPointer<MainScreen> _mainScreen;

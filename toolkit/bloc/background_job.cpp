@@ -5,11 +5,22 @@
 #include <algorithm>
 
 QThreadPool& BackgroundJob::pool() {
-    // Never destroyed: a job still running at exit must not find it gone.
+    // Never destroyed: stopAll() ends its threads before the program ends.
     static QThreadPool* pool = [] {
         auto* p = new QThreadPool;
         p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() / 2));
         return p;
     }();
     return *pool;
+}
+
+std::atomic<bool>& BackgroundJob::stopping() {
+    static std::atomic<bool> flag{false};
+    return flag;
+}
+
+void BackgroundJob::stopAll() {
+    stopping().store(true);
+    // Waits for the jobs and for their threads to exit (with their font caches).
+    pool().waitForDone();
 }

@@ -7,6 +7,8 @@
 #include <QCoroFuture>
 #include <QCoroTask>
 
+#include <atomic>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -16,28 +18,51 @@
 // pool) and resumes the awaiting coroutine on its thread with the result, or
 // nullopt when the job threw. The job must work on data of its own (copies):
 // it may run side by side with other jobs and with the main thread.
+//
+// The program ends the jobs before the application object goes (stopAll):
+// a long job checks stopRequested() and gives up by throwing Stopped.
 class BackgroundJob {
 public:
+    struct Stopped : std::exception {
+        const char* what() const noexcept override { return "Stopped: the program ends"; }
+    };
+
     template <typename R>
     static QCoro::Task<std::optional<R>> run(std::function<R()> job) {
         auto promise = std::make_shared<QPromise<std::optional<R>>>();
         QFuture<std::optional<R>> future = promise->future();
         promise->start();
-        pool().start([promise, job = std::move(job)]() mutable {
+        auto work = [promise, job = std::move(job)]() mutable {
             std::optional<R> result;
             try {
-                result.emplace(job());
+                if (!stopRequested()) result.emplace(job());
             } catch (...) {
             }
             promise->addResult(std::move(result));
             promise->finish();
-        });
+        };
+        if (stopRequested()) {
+            work();  // ends at once with nullopt
+        } else {
+            pool().start(std::move(work));
+        }
         co_return co_await future;
     }
 
-    // Blocks until every started job has ended (tests and shutdown).
+    // True once stopAll() was called: jobs give up.
+    static bool stopRequested() { return stopping().load(std::memory_order_relaxed); }
+
+    // The end of the program's jobs, before the application object goes:
+    // asks every job to give up, blocks until every started one has ended and
+    // its thread is gone, and runs no later one. Main thread.
+    static void stopAll();
+
+    // Blocks until every started job has ended (tests).
     static void waitForAll() { pool().waitForDone(); }
+    // Runs jobs again after stopAll() (tests).
+    static void restartForTesting() { stopping().store(false); }
 
 private:
     static QThreadPool& pool();
+    static std::atomic<bool>& stopping();
 };

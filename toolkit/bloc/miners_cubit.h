@@ -5,37 +5,28 @@
 #include <tsl/ordered_map.h>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <vector>
 
 #include "toolkit/bloc/cubit.h"
 #include "toolkit/bloc/miners_cubit_state.h"
 
-// The miners list of the window (not persisted). Each update is sorted in a
-// background job on plain copies (OrderableMiner) and published with the live
-// miners in the sorted order; miners the comparator ranks equal are ordered by
+// The miners list of the window (not persisted). Each list handed over is
+// copied once into plain copies (MinersSnapshot, on the main thread, from the
+// event loop, so that the updates of one event make one copy), sorted by one
+// background job on those copies, and published with the live miners in the
+// sorted order and the fields that changed since the list published before.
+// A new comparator (a header click) sorts the copies of the latest list
+// again: nothing is copied. Miners the comparator ranks equal are ordered by
 // address, so they keep their rows from one update to the next. Updates may
 // overlap: only the latest one is published (an older sort that ends later is
 // dropped), so the published list is always that of the latest update and
 // never holds miners that a newer list has replaced.
-//
-// The copies are taken on the main thread from the event loop, a slice of
-// a few milliseconds at a time, so a long list never holds the loop up;
-// updates made in one event (the miners service calls back twice at the end
-// of a refresh) are copied and sorted once. The job also runs the column
-// measure over the copies, and the state carries its result.
 class MinersCubit : public Cubit<MinersCubitState> {
 public:
     using MinersMap = tsl::ordered_map<QString, std::shared_ptr<Miner>>;
-    // Runs in the sort's background job over the plain copies of a list and
-    // gives the list's columnWidths. It must use only its own data and the copies.
-    using ColumnMeasure = std::function<std::vector<int>(const std::vector<const Miner*>& copies)>;
 
     MinersCubit();
-
-    // Measures every later list, and the current one again.
-    void setColumnMeasure(ColumnMeasure measure);
 
     // The callback of the miners service: the map's miners, in map order, sorted.
     void setMinersList(const MinersMap& miners);
@@ -49,11 +40,16 @@ public:
     uint64_t generation() const { return _generation; }
 
 private:
-    void updateStateInternal(MinersCubitState next);
-    QCoro::Task<void> sortAndPublish(MinersCubitState next, uint64_t generation);
+    void startUpdate();
+    QCoro::Task<void> sortAndPublish(uint64_t generation);
 
-    // The state of the latest update (published once its sort has ended).
-    MinersCubitState _latest;
+    // The latest list as handed over, its comparator and its copies (made
+    // once, when the list's first sort starts).
+    std::vector<std::shared_ptr<Miner>> _latestMiners;
+    MinerComparator _latestComparator = &BaseMinerComparatorsMixin::ipAscComparator;
+    std::shared_ptr<const MinersSnapshot> _latestCopies;
+    bool _copiesDue = false;
+    // The copies of the list published last: what changed fields are told against.
+    std::shared_ptr<const MinersSnapshot> _publishedCopies;
     uint64_t _generation = 0;
-    ColumnMeasure _measure;
 };

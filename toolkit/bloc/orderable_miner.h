@@ -4,15 +4,18 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "toolkit_services/models/miners/base/miner.h"
 
 // A plain copy of one miner for sorting off the main thread: built with the
-// source's ip, network range and type (so its address code is the source's),
-// it holds copies of the 19 readings that the comparators read, taken at the
-// moment of copying. Its operations are the base ones; it is never refreshed.
+// source's ip, network range, type and address code (taken as it is, not
+// read from the address again), it holds copies of the 19 readings that the
+// comparators read and the count of failed refreshes, taken at the moment of
+// copying. Its operations are the base ones; it is never refreshed. Made on
+// the source's thread; afterwards it is read from any thread.
 class OrderableMiner final : public Miner {
 public:
     struct Readings {
@@ -37,19 +40,17 @@ public:
         std::optional<QString> topPreset;
     };
 
-    // What a copy needs of a live miner; read on the miner's (main) thread.
-    struct Snapshot {
-        QString ip;
-        NetworkRange networkRange;
-        MinerTypeEnum type;
-        Readings readings;
-    };
-    static Snapshot snapshotOf(const Miner& miner);
-
-    // Any thread.
-    explicit OrderableMiner(Snapshot snapshot);
-    // Snapshot and copy at once (the miner's thread).
+    // Copies the source's readings (on the source's thread).
+    explicit OrderableMiner(const Miner& source);
     static std::unique_ptr<OrderableMiner> copyOf(const Miner& miner);
+
+    // The copied readings, by reference.
+    const Readings& readings() const { return _readings; }
+
+    // The fields whose readings differ from another copy's, as bits by
+    // MinerFieldEnum index (the count of failed refreshes aside).
+    std::uint32_t fieldsDifferingFrom(const OrderableMiner& other) const;
+    static constexpr std::uint32_t kAllFields = (1u << kMinerFieldCount) - 1;
 
     bool unlocked() const override { return _readings.unlocked; }
     std::optional<QString> model() const override { return _readings.model; }

@@ -7,9 +7,6 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,13 +64,6 @@ unsigned long long AppStartup::raiseOpenFilesLimit() {
         if (::setrlimit(RLIMIT_NOFILE, &raised) == 0) limit = raised;
     }
     return limit.rlim_cur;
-}
-
-void AppStartup::tuneHeap() {
-#if defined(__GLIBC__)
-    // Setting it fixes it: the dynamic threshold no longer moves.
-    ::mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
 }
 
 void AppStartup::setApplicationNames() {

@@ -22,13 +22,6 @@ public:
     // limit in force afterwards. Nothing when it cannot be raised.
     static unsigned long long raiseOpenFilesLimit();
 
-    // Before any thread: heap blocks from 128 KiB up are mapped on their own
-    // and go back to the system when freed. glibc would otherwise raise that
-    // threshold with each large block freed and put the next ones (a sort's
-    // copies of a large fleet) among small blocks that keep their pages, so
-    // the resident set crept up with every refresh. Nothing elsewhere.
-    static void tuneHeap();
-
     // The organisation and application names, which fix the per-user
     // directories; the same in both modes, so one lock covers both. Call
     // before the application object exists.

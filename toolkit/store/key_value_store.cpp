@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -321,7 +323,34 @@ void KeyValueStore::keepDamagedCopy(const std::string& bytes) const {
         std::fflush(stderr);
         return;
     }
+    removeOldDamagedCopies();
     syncDirectory(_files.directory);
+}
+
+void KeyValueStore::removeOldDamagedCopies() const {
+    // "<data>.damaged-<yyyyMMdd-HHmmss-zzz>[-<n>]": the time, then n (none
+    // before 1) within the same millisecond, give the order.
+    const QDir dir(_files.directory);
+    const QString prefix = QFileInfo(_files.data).fileName() + QStringLiteral(".damaged-");
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{8}-\\d{6}-\\d{3})(?:-(\\d{1,9}))?$"));
+    struct Copy {
+        QString time;
+        int n;
+        QString name;
+    };
+    std::vector<Copy> copies;
+    for (const QString& name : dir.entryList({prefix + QStringLiteral("*")}, QDir::Files | QDir::Hidden)) {
+        const auto match = pattern.match(name.mid(prefix.size()));
+        if (!match.hasMatch()) continue;
+        copies.push_back({match.captured(1), match.captured(2).isEmpty() ? 0 : match.captured(2).toInt(), name});
+    }
+    if (copies.size() <= static_cast<std::size_t>(keptDamagedCopies)) return;
+    std::sort(copies.begin(), copies.end(), [](const Copy& a, const Copy& b) {
+        return a.time != b.time ? a.time > b.time : a.n > b.n;
+    });
+    for (std::size_t i = keptDamagedCopies; i < copies.size(); ++i) {
+        ::unlink(nativePath(dir.filePath(copies[i].name)).constData());
+    }
 }
 
 std::optional<nlohmann::ordered_json> KeyValueStore::get(const QString& key) const {

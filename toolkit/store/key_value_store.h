@@ -45,7 +45,8 @@ public:
     //    creates an empty data file;
     // 3. loads every frame. A damaged tail (a torn or unreadable frame) is cut
     //    after printing "Recovering corrupted box." and copying the whole file
-    //    to "<data file>.damaged-<UTC time>" beside it. When the copy cannot
+    //    to "<data file>.damaged-<UTC time>" beside it; of these copies the
+    //    newest keptDamagedCopies stay, older ones are removed. When the copy cannot
     //    be written (a full disk), what was written of it is removed, a warning
     //    naming it and the reason goes to standard error, and the tail is cut
     //    all the same.
@@ -54,6 +55,9 @@ public:
     // file is left as it is), `io` for the rest. The lock is released again on
     // failure.
     static std::shared_ptr<KeyValueStore> open(const QString& directory);
+
+    // How many copies of damaged data files are kept beside the store.
+    static constexpr int keptDamagedCopies = 3;
 
     // Closes the files and releases the lock.
     ~KeyValueStore();
@@ -97,6 +101,8 @@ private:
     void load(const std::string& bytes);
     void cutDamagedTail(const std::string& bytes, std::uint64_t recoveryPoint);
     void keepDamagedCopy(const std::string& bytes) const;
+    // Removes the copies of damaged files but the newest keptDamagedCopies.
+    void removeOldDamagedCopies() const;
     void write(const PendingPut& put);
     bool shouldCompact() const;
     void compact();

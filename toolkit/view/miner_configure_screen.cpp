@@ -76,6 +76,7 @@ MinerConfigureScreen::MinerConfigureScreen(std::vector<std::shared_ptr<Miner>> m
     auto* list = new MinerListView(body);
     _list = list;
     _list->setObjectName(QStringLiteral("minerList"));
+    _list->setAccessibleName(QStringLiteral("Miners"));
     _list->setModel(_model);
     _list->setItemDelegate(_delegate);
     _list->setUniformItemSizes(true);
@@ -140,21 +141,28 @@ QWidget* MinerConfigureScreen::buildTopRow() {
     const MinerGroupState& state = _cubit->state();
     struct Filter {
         const char* name;
+        const char* accessibleName;
         const char* anyLabel;
         const MinerGroupState::Options* options;
         bool capitalized;
         void (SelectedMinersCubit::*setter)(std::optional<QString>);
     };
     const Filter filters[] = {
-        {"filterMinerType", "Any miner type", &state.minerTypes, false, &SelectedMinersCubit::setMinerTypeFilter},
-        {"filterInstallType", "Any install", &state.installTypes, true, &SelectedMinersCubit::setInstallTypeFilter},
-        {"filterPlatform", "Any platform", &state.platforms, true, &SelectedMinersCubit::setPlatformFilter},
-        {"filterFirmware", "Any firmware", &state.fwVersions, false, &SelectedMinersCubit::setFirmwareFilter},
-        {"filterProfile", "Any profile", &state.profiles, false, &SelectedMinersCubit::setProfileFilter},
-        {"filterStatus", "Any status", &state.statuses, false, &SelectedMinersCubit::setStatusFilter},
+        {"filterMinerType", "Miner type filter", "Any miner type", &state.minerTypes, false,
+         &SelectedMinersCubit::setMinerTypeFilter},
+        {"filterInstallType", "Install type filter", "Any install", &state.installTypes, true,
+         &SelectedMinersCubit::setInstallTypeFilter},
+        {"filterPlatform", "Platform filter", "Any platform", &state.platforms, true,
+         &SelectedMinersCubit::setPlatformFilter},
+        {"filterFirmware", "Firmware filter", "Any firmware", &state.fwVersions, false,
+         &SelectedMinersCubit::setFirmwareFilter},
+        {"filterProfile", "Profile filter", "Any profile", &state.profiles, false,
+         &SelectedMinersCubit::setProfileFilter},
+        {"filterStatus", "Status filter", "Any status", &state.statuses, false, &SelectedMinersCubit::setStatusFilter},
     };
     for (const Filter& filter : filters) {
         auto* box = filterBox(QLatin1String(filter.name), filterArea);
+        box->setAccessibleName(QLatin1String(filter.accessibleName));
         // The options never change while the page is open.
         const MinerGroupState::Options options = *filter.options;
         for (const auto& option : options) {
@@ -286,6 +294,7 @@ void MinerConfigureScreen::showState(const MinerGroupState& state) {
     for (const auto& miner : rows) ticked += state.isSelected(*miner) ? 1 : 0;
     _model->setState(state, std::move(rows));
     _count->setText(QStringLiteral("%1 / %2").arg(ticked).arg(state.miners.size()));
+    _count->setAccessibleName(QStringLiteral("Selected miners: ") + _count->text());
 }
 
 void MinerConfigureScreen::showHistory(const MinersTaskService::History& history) {

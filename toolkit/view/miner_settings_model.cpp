@@ -1,5 +1,7 @@
 #include "toolkit/view/miner_settings_model.h"
 
+#include <QStringList>
+
 #include <exception>
 
 #include "toolkit_services/exceptions/error_text.h"
@@ -88,6 +90,13 @@ QVariant MinerSettingsModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
             return rowLine(miner);
+        case Qt::AccessibleTextRole: {
+            // What the row shows, its error line included.
+            QStringList lines{rowLine(miner)};
+            if (const QString preset = overclockToString(miner); !preset.isEmpty()) lines << preset;
+            if (_errors[row]) lines << _errors[row]->text;
+            return lines.join(QLatin1Char('\n'));
+        }
         case Qt::CheckStateRole: {
             bool ticked = false;
             if (_selection) {

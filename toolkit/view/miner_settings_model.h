@@ -16,7 +16,8 @@ class MinersTaskBase;
 // A row shows the tick, the miner's line, the preset line and the error that
 // the given task recorded for the miner; QuorrelOS rows with cached settings
 // offer the clone button. Readings are read when a row is painted, so rows
-// show refreshed values whenever they are shown again.
+// show refreshed values whenever they are shown again. A row's accessible
+// text holds its lines: the miner's line, the preset line and the error.
 class MinerSettingsModel : public QAbstractListModel {
     Q_OBJECT
 public:

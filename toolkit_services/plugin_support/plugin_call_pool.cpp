@@ -7,12 +7,14 @@
 #include <any>
 #include <deque>
 #include <exception>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "toolkit_services/exceptions/app_exception.h"
 #include "toolkit_services/plugin_support/rust_ffi_plugin_bindings.h"
+#include "toolkit_services/repositories/base/socket_budget.h"
 #include "toolkit_services/services/logging_service/app_logger.h"
 #include "toolkit_services/util/completer.h"
 
@@ -22,12 +24,44 @@ struct LaterDeleter {
     void operator()(QObject* object) const { object->deleteLater(); }
 };
 
-// Runs the function on the main thread, after what was posted before it.
-void postToMain(std::function<void()> function) {
-    if (auto* app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(app, std::move(function), Qt::QueuedConnection);
+// The path from the calls' threads to the main thread. It closes when the
+// application object goes, so that a call still running then (one that
+// timed out) never reaches the object while it is destroyed.
+class MainMailbox {
+public:
+    static MainMailbox& instance() {
+        // Never destroyed: calls' threads may outlive every static.
+        static MainMailbox* const mailbox = [] {
+            auto* made = new MainMailbox();
+            qAddPostRoutine([] { MainMailbox::instance().close(); });
+            return made;
+        }();
+        return *mailbox;
     }
-}
+
+    // Runs the function on the main thread, after what was posted before it.
+    void post(std::function<void()> function) {
+        std::lock_guard lock(_mutex);
+        if (_closed) return;
+        if (auto* app = QCoreApplication::instance()) {
+            QMetaObject::invokeMethod(app, std::move(function), Qt::QueuedConnection);
+        }
+    }
+
+    void close() {
+        std::lock_guard lock(_mutex);
+        _closed = true;
+    }
+
+private:
+    std::mutex _mutex;
+    bool _closed = false;
+};
+
+void postToMain(std::function<void()> function) { MainMailbox::instance().post(std::move(function)); }
+
+// A call's own sockets and files (the SSH connection, a firmware file).
+constexpr int kCallDescriptors = 2;
 
 }  // namespace
 
@@ -44,6 +78,8 @@ struct PluginCallPool::PendingCall {
     std::chrono::milliseconds timeout{0};
     Completer<ResultEvent> result;
     std::unique_ptr<QTimer, LaterDeleter> timer;
+    // Given back when the call's thread ends, also after a time-out.
+    std::shared_ptr<SocketBudget::Slot> descriptors;
     bool holdsThread = false;
 };
 
@@ -65,7 +101,13 @@ int PluginCallPool::runningCount() const { return _state->running; }
 int PluginCallPool::queuedCount() const { return static_cast<int>(_state->waiting.size()); }
 
 QCoro::Task<ResultEvent> PluginCallPool::run(Call call, CallbackPort port, std::chrono::milliseconds timeout) {
+    // Taken before the call waits for a thread, held until its thread ends.
+    SocketBudget::Grant grant = co_await SocketBudget::instance().acquire(kCallDescriptors);
+    if (!grant.slot.isHeld()) {
+        throw AppException(SocketBudget::instance().refusalMessage(grant.refusal, QStringLiteral("the plug-in")));
+    }
     auto pending = std::make_shared<PendingCall>();
+    pending->descriptors = std::make_shared<SocketBudget::Slot>(std::move(grant.slot));
     pending->call = std::move(call);
     pending->port = std::move(port);
     pending->timeout = timeout;
@@ -126,7 +168,8 @@ void PluginCallPool::launch(const std::shared_ptr<State>& state, const std::shar
     };
 
     try {
-        std::thread([call = pending->call, sinks = std::move(sinks), finish = std::move(finish)]() {
+        std::thread([call = pending->call, sinks = std::move(sinks), finish = std::move(finish),
+                     descriptors = pending->descriptors]() {
             try {
                 ResultEvent result = call(sinks);
                 finish(std::move(result), nullptr);

@@ -18,7 +18,11 @@
 //
 // A call's events reach its port on the main thread in the order sent and
 // before its result; its debug lines are logged on "tasks". Its time-out is
-// armed when its thread starts.
+// armed when its thread starts. A call opens descriptors of its own (its SSH
+// connection, files): it takes slots of the SocketBudget for them before it
+// waits for a thread and gives them back when its thread ends. Once the
+// application object is being destroyed, calls still running reach the main
+// thread no more.
 class PluginCallPool {
 public:
     using Call = std::function<ResultEvent(const FfiCallSinks& sinks)>;

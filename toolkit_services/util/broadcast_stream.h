@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -10,7 +12,11 @@
 // A synchronous broadcast stream: add() delivers the value at once to every
 // current listener, in the order they subscribed. Listeners may subscribe or
 // cancel from inside a delivery; one that joins during a delivery gets only
-// later values. Single-threaded.
+// later values. A listener that throws keeps no later one from the value:
+// add() rethrows the first error once every listener has had it.
+// Subscribing, cancelling and each delivery to a listener take logarithmic
+// time, so a stream with tens of thousands of listeners stays quick.
+// Single-threaded.
 template <typename T>
 class BroadcastStream {
 public:
@@ -35,8 +41,8 @@ public:
         }
         const bool first = state->activeCount() == 0;
         const std::uint64_t id = ++state->nextId;
-        state->listeners.push_back({id, std::make_shared<DataHandler>(std::move(onData)),
-                                    std::make_shared<DoneHandler>(std::move(onDone)), true});
+        state->listeners.emplace(id, Listener{std::make_shared<DataHandler>(std::move(onData)),
+                                              std::make_shared<DoneHandler>(std::move(onDone))});
         std::weak_ptr<State> weak = state;
         StreamSubscription subscription([weak, id] {
             if (auto s = weak.lock()) s->remove(id);
@@ -54,12 +60,21 @@ public:
         const std::uint64_t lastId = state->nextId;
         // Snapshot: listeners that join during the delivery are skipped.
         std::vector<std::pair<std::uint64_t, std::shared_ptr<DataHandler>>> targets;
-        for (const auto& l : state->listeners) {
-            if (l.active && l.id <= lastId) targets.emplace_back(l.id, l.onData);
+        targets.reserve(state->listeners.size());
+        for (const auto& [id, l] : state->listeners) {
+            if (id > lastId) break;
+            targets.emplace_back(id, l.onData);
         }
+        std::exception_ptr failure;
         for (const auto& [id, handler] : targets) {
-            if (state->isActive(id) && *handler) (*handler)(value);
+            if (!state->isActive(id) || !*handler) continue;
+            try {
+                (*handler)(value);
+            } catch (...) {
+                if (!failure) failure = std::current_exception();
+            }
         }
+        if (failure) std::rethrow_exception(failure);
     }
 
     void close() {
@@ -68,8 +83,8 @@ public:
         state->closed = true;
         auto listeners = std::move(state->listeners);
         state->listeners.clear();
-        for (const auto& l : listeners) {
-            if (l.active && l.onDone && *l.onDone) (*l.onDone)();
+        for (const auto& [id, l] : listeners) {
+            if (l.onDone && *l.onDone) (*l.onDone)();
         }
     }
 
@@ -78,42 +93,23 @@ public:
 
 private:
     struct Listener {
-        std::uint64_t id;
         std::shared_ptr<DataHandler> onData;
         std::shared_ptr<DoneHandler> onDone;
-        bool active;
     };
     struct State {
-        std::vector<Listener> listeners;
+        // By id, which is the order of subscription.
+        std::map<std::uint64_t, Listener> listeners;
         std::uint64_t nextId = 0;
         bool closed = false;
         std::function<void(const DataHandler&)> onFirstListener;
 
-        std::size_t activeCount() const {
-            std::size_t n = 0;
-            for (const auto& l : listeners) n += l.active ? 1 : 0;
-            return n;
-        }
-        bool isActive(std::uint64_t id) const {
-            for (const auto& l : listeners) {
-                if (l.id == id) return l.active;
-            }
-            return false;
-        }
+        std::size_t activeCount() const { return listeners.size(); }
+        bool isActive(std::uint64_t id) const { return listeners.find(id) != listeners.end(); }
         std::shared_ptr<DataHandler> find(std::uint64_t id) const {
-            for (const auto& l : listeners) {
-                if (l.id == id && l.active) return l.onData;
-            }
-            return nullptr;
+            const auto it = listeners.find(id);
+            return it == listeners.end() ? nullptr : it->second.onData;
         }
-        void remove(std::uint64_t id) {
-            for (auto it = listeners.begin(); it != listeners.end(); ++it) {
-                if (it->id == id) {
-                    listeners.erase(it);
-                    return;
-                }
-            }
-        }
+        void remove(std::uint64_t id) { listeners.erase(id); }
     };
     std::shared_ptr<State> _state;
 };

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -237,39 +236,56 @@ TEST_F(MinersCubitTest, UpdatesInOneEventAreCopiedAndSortedOnce) {
     for (const auto& m : counted) EXPECT_EQ(m->modelReads.load(), 1) << m->ip().toStdString();
 }
 
-// The measure runs in the sort's job, off the main thread, over the copies;
-// its result is published with each list, and a list whose sort fails keeps
-// the widths of the list before.
-TEST_F(MinersCubitTest, TheColumnMeasureRunsInTheSortJobOverTheCopies) {
-    const auto miners = fleet({"10.0.0.2", "10.0.0.1"});
-    struct Seen {
-        std::atomic<bool> offMainThread{true};
-        std::atomic<bool> onlyCopies{true};
-        std::atomic<int> runs{0};
-    };
-    auto seen = std::make_shared<Seen>();
-    QThread* mainThread = QThread::currentThread();
-    cubit.setColumnMeasure([seen, mainThread, miners](const std::vector<const Miner*>& copies) {
-        ++seen->runs;
-        if (QThread::currentThread() == mainThread) seen->offMainThread = false;
-        for (const Miner* copy : copies) {
-            for (const auto& live : miners) {
-                if (copy == live.get()) seen->onlyCopies = false;
-            }
-        }
-        return std::vector<int>{static_cast<int>(copies.size()), 7};
-    });
+// A list is copied once; a header click sorts those copies again and copies
+// nothing (the comparators read only the copies).
+TEST_F(MinersCubitTest, EachListIsCopiedOnceAndAHeaderSortCopiesNothing) {
+    std::vector<std::shared_ptr<ReadCountingMiner>> counted;
+    std::vector<std::shared_ptr<Miner>> miners;
+    for (const char* ip : {"10.0.0.3", "10.0.0.1", "10.0.0.2"}) {
+        counted.push_back(std::make_shared<ReadCountingMiner>(QString::fromLatin1(ip)));
+        counted.back()->readings.model = QStringLiteral("model of ") + QString::fromLatin1(ip);
+        miners.push_back(counted.back());
+    }
     cubit.setMinersList(miners);
     ASSERT_TRUE(recorder.waitFor(1));
-    EXPECT_EQ(recorder.states[0].columnWidths, (std::vector<int>{2, 7}));
-    EXPECT_EQ(ipsOf(recorder.states[0].miners), (std::vector<QString>{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2")}));
-    EXPECT_TRUE(seen->offMainThread);
-    EXPECT_TRUE(seen->onlyCopies);
-
-    cubit.setComparator(&throwingComparator);
+    const auto copies = cubit.state().copies;
+    ASSERT_NE(copies, nullptr);
+    cubit.setComparator(BaseMinerComparatorsMixin::comparator(MinerFieldEnum::model, ComparatorTypeEnum::desc));
     ASSERT_TRUE(recorder.waitFor(2));
-    EXPECT_EQ(recorder.states[1].columnWidths, (std::vector<int>{2, 7}));
-    EXPECT_EQ(recorder.states[1].comparator, &throwingComparator);
+    EXPECT_EQ(ipsOf(cubit.state().miners),
+              (std::vector<QString>{QStringLiteral("10.0.0.3"), QStringLiteral("10.0.0.2"), QStringLiteral("10.0.0.1")}));
+    EXPECT_EQ(cubit.state().copies, copies);
+    for (const auto& m : counted) EXPECT_EQ(m->modelReads.load(), 1) << m->ip().toStdString();
+    ASSERT_TRUE(cubit.state().changedFields.has_value());
+    EXPECT_EQ(*cubit.state().changedFields, (std::vector<std::uint32_t>{0, 0, 0})) << "a sort changes no value";
+}
+
+// Each list published tells, per miner in its order, the fields whose
+// readings differ from the list published before: a miner that came and one
+// whose failed refreshes changed (its text colour) every field.
+TEST_F(MinersCubitTest, APublishedListTellsWhichFieldsChangedSinceTheOneBefore) {
+    auto miners = fleet({"10.0.0.4", "10.0.0.2", "10.0.0.3", "10.0.0.1"});
+    cubit.setMinersList(miners);
+    ASSERT_TRUE(recorder.waitFor(1));
+    EXPECT_FALSE(recorder.states[0].changedFields.has_value()) << "no list before";
+
+    auto* two = static_cast<FakeMiner*>(miners[1].get());
+    auto* three = static_cast<FakeMiner*>(miners[2].get());
+    two->readings.hashrate = *two->readings.hashrate + 1;
+    two->readings.pools->at(1).user = QStringLiteral("changed");
+    three->failedUpdates = 2;
+    miners.erase(miners.begin());                     // 10.0.0.4 leaves
+    miners.push_back(miner("10.0.0.9", 9));           // 10.0.0.9 comes
+    cubit.setMinersList(miners);
+    ASSERT_TRUE(recorder.waitFor(2));
+    const auto& state = recorder.states[1];
+    EXPECT_EQ(ipsOf(state.miners), (std::vector<QString>{QStringLiteral("10.0.0.1"), QStringLiteral("10.0.0.2"),
+                                                        QStringLiteral("10.0.0.3"), QStringLiteral("10.0.0.9")}));
+    const auto bit = [](MinerFieldEnum field) { return 1u << static_cast<int>(field); };
+    ASSERT_TRUE(state.changedFields.has_value());
+    EXPECT_EQ(*state.changedFields,
+              (std::vector<std::uint32_t>{0, bit(MinerFieldEnum::hashrate) | bit(MinerFieldEnum::pool2worker),
+                                          OrderableMiner::kAllFields, OrderableMiner::kAllFields}));
 }
 
 TEST_F(MinersCubitTest, AHolderDestroyedWhileItSortsPublishesNothing) {

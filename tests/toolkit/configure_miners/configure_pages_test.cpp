@@ -134,26 +134,30 @@ TEST_F(ConfigurePagesTest, ChangePoolsPrefillsFromTheOnlySelectedMinerAndSendsTh
     ASSERT_EQ(miners.size(), 3u);
     open(miners);
     {
-        SCOPED_TRACE("one miner ticked: its pools fill the slots; back changes nothing");
+        SCOPED_TRACE("one miner ticked: its pools are shown in the slots; back changes nothing");
         page->findChild<QToolButton*>("selectNone")->click();
         clickTick(miners[0]);
         press("actionChangePools");
         ASSERT_TRUE(spinUntil([&] { return top<PoolSettingsPage>() != nullptr; }));
-        EXPECT_EQ(PoolChangeSlots::slot(1).url(), QStringLiteral("stratum+tcp://pool.invalid:3333"));
-        EXPECT_EQ(PoolChangeSlots::slot(3).url(), QStringLiteral("stratum+tcp://spare.invalid:3333"));
+        EXPECT_EQ(top<PoolSettingsPage>()->findChild<QLineEdit*>("poolAddress1")->text(),
+                  QStringLiteral("stratum+tcp://pool.invalid:3333"));
+        EXPECT_EQ(top<PoolSettingsPage>()->findChild<QLineEdit*>("poolAddress3")->text(),
+                  QStringLiteral("stratum+tcp://spare.invalid:3333"));
         EXPECT_EQ(top<PoolSettingsPage>()->findChild<QPushButton*>("poolApply")->text(),
                   QStringLiteral("Configure pools for 1 miners Antminer S19j Pro"));
         QTest::mouseClick(top<PoolSettingsPage>()->findChild<QToolButton*>("pageBack"), Qt::LeftButton);
         ASSERT_TRUE(spinUntil([&] { return navigator->top() == page; }));
     }
-    PoolChangeSlots::resetForTesting();
     {
-        SCOPED_TRACE("two miners ticked: nothing prefilled; slot 1 edited goes to both");
+        SCOPED_TRACE("two miners ticked: nothing of the one miner's pools; slot 1 edited goes to both");
         clickTick(miners[1]);
         press("actionChangePools");
         ASSERT_TRUE(spinUntil([&] { return top<PoolSettingsPage>() != nullptr; }));
         auto* pools = top<PoolSettingsPage>();
         EXPECT_TRUE(PoolChangeSlots::slot(1).url().isEmpty());
+        for (const char* name : {"poolAddress1", "poolPassword1", "poolAddress3"}) {
+            EXPECT_TRUE(pools->findChild<QLineEdit*>(name)->text().isEmpty()) << name;
+        }
         pools->findChild<QComboBox*>("poolMarker1")->setCurrentIndex(0);  // "Edit"
         pools->findChild<QLineEdit*>("poolAddress1")->setText("stratum+tcp://new.invalid:4444");
         pools->findChild<QLineEdit*>("poolWorker1")->setText("rig{ip4}");

@@ -1,5 +1,6 @@
 #include <QAbstractItemView>
 #include <QLabel>
+#include <QListView>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>

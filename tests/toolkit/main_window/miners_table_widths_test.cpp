@@ -12,6 +12,7 @@
 #include "toolkit/bloc/background_job.h"
 #include "toolkit/bloc/miner_list_settings_cubit.h"
 #include "toolkit/bloc/miners_cubit.h"
+#include "toolkit/screens/main/miners_column_widths.h"
 #include "toolkit/screens/main/miners_list.h"
 #include "toolkit/store/key_value_store.h"
 #include "toolkit/view/component/orderable_table/orderable_header_view.h"
@@ -62,11 +63,14 @@ protected:
     }
 
     // Hands the miners over as the miners service does and waits until the
-    // table shows them with their widths.
+    // table shows them with their widths (measured off the main thread).
     void show(const std::vector<std::shared_ptr<FakeMiner>>& miners) {
         const int before = published;
         cubit->setMinersList(std::vector<std::shared_ptr<Miner>>(miners.begin(), miners.end()));
-        ASSERT_TRUE(spinUntil([&] { return published > before && list->model()->rowCount() == int(miners.size()); }));
+        ASSERT_TRUE(spinUntil([&] {
+            return published > before && list->model() != nullptr && list->model()->rowCount() == int(miners.size()) &&
+                   list->columnWidths()->measuredCopies() == cubit->state().copies;
+        }));
         flushPostedEvents();
     }
 
@@ -173,6 +177,32 @@ TEST_F(MinersTableWidthsTest, AWidthFollowsTheWidestTextWhenItChanges) {
     miners[260]->readings.model = QStringLiteral("S19");
     show(miners);
     EXPECT_EQ(list->table()->header()->sectionSize(modelColumn), before);
+
+    // The widest cell leaves with its miner.
+    miners.erase(miners.begin() + 250);
+    show(miners);
+    EXPECT_LT(list->table()->header()->sectionSize(modelColumn), before);
+    expectEveryColumnFitsAllRows();
+}
+
+// A new list measures only the cells whose readings changed (all of a miner
+// that came); a sort measures nothing.
+TEST_F(MinersTableWidthsTest, OnlyChangedCellsAreMeasuredAndASortMeasuresNothing) {
+    auto miners = widthsTestMiners();
+    show(miners);
+    EXPECT_EQ(list->columnWidths()->cellsMeasuredLast(), std::size_t(kWidthsTestRows) * (kMinerFieldCount - 1));
+    const auto measured = list->columnWidths()->measuredCopies();
+    clickHeader(list->model()->columnOf(static_cast<int>(MinerFieldEnum::firmware)));
+    test_support::spinFor(std::chrono::milliseconds(50));
+    EXPECT_EQ(list->columnWidths()->measuredCopies(), measured) << "the sort's copies are the list's";
+
+    miners[10]->readings.model = QStringLiteral("S21");
+    miners[11]->readings.hashrate = 91.5;
+    miners[11]->readings.firmware = QStringLiteral("2.0");
+    miners.push_back(FakeMiner::create(QStringLiteral("127.0.9.9"), MinerTypeEnum::quorrel));
+    show(miners);
+    EXPECT_EQ(list->columnWidths()->cellsMeasuredLast(), 3u + (kMinerFieldCount - 1));
+    expectEveryColumnFitsAllRows();
 }
 
 }  // namespace

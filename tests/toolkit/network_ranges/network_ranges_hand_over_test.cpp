@@ -78,6 +78,50 @@ TEST(NetworkRangesHandOverTest, ARefusedListDoesNotCountAsHandedOver) {
     EXPECT_EQ(texts(handOver.inUse().value()), texts({a}));
 }
 
+// "Select ips" over the address cap hands its list over and then publishes
+// it: the receiver is asked once, so the operator reads its refusal once. A
+// refused list is asked for again only once it changed, or explicitly.
+TEST(NetworkRangesHandOverTest, ARefusedListIsOfferedOnceUntilItChangesOrIsHandedOverAgain) {
+    int offers = 0;
+    NetworkRangesHandOver handOver([&](std::vector<NetworkRange> ranges) {
+        ++offers;
+        return ranges.size() < 2;
+    });
+    const NetworkRange a(QStringLiteral("10.0.0.1"), QStringLiteral("a"), true);
+    const NetworkRange b(QStringLiteral("10.0.0.2"), QString(), true);
+    const NetworkRange c(QStringLiteral("10.0.0.3"), QString(), true);
+    struct Step {
+        const char* what;
+        bool explicitly;
+        std::vector<NetworkRange> ranges;
+        bool offered;
+    };
+    const std::vector<Step> steps{
+        {"the stored list", true, {a}, true},
+        {"its publication", false, {a}, false},
+        {"Select ips over the cap", true, {a, b}, true},
+        {"its publication", false, {a, b}, false},
+        {"re-sorted", false, {b, a}, false},
+        {"a description edited", false, {NetworkRange(a.query(), QStringLiteral("x"), true), b}, false},
+        {"Select ips again", true, {b, a}, true},
+        {"a range added", false, {a, b, c}, true},
+        {"back to the refused list", false, {a, b}, true},
+        {"back to the list in use", false, {a}, false},
+        {"the refused list once more", false, {b, a}, true},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        const int before = offers;
+        if (step.explicitly) {
+            handOver.handOver(step.ranges);
+        } else {
+            EXPECT_EQ(handOver.onRanges(step.ranges), step.offered);
+        }
+        EXPECT_EQ(offers, before + (step.offered ? 1 : 0));
+        EXPECT_EQ(texts(handOver.inUse().value()), texts({a}));
+    }
+}
+
 // The ranges in use follow the accepted lists and the order of a re-sort.
 TEST(NetworkRangesHandOverTest, TheRangesInUseAreTheLastAcceptedInTheLatestOrder) {
     NetworkRangesHandOver handOver([](std::vector<NetworkRange> ranges) { return ranges.size() < 3; });

@@ -161,7 +161,7 @@ TEST_F(PoolsPageTest, ATemplateErrorKeepsThePageOpen) {
     EXPECT_FALSE(result().has_value());
 }
 
-TEST_F(PoolsPageTest, TheSlotsOutliveThePageAndOneMinersPoolsFillThem) {
+TEST_F(PoolsPageTest, TheSlotsOutliveThePageAndOneMinersPoolsAreShownOverThem) {
     auto* page = openPage();
     choose(page, 2, QStringLiteral("Edit"));
     type(page, "poolAddress", 2, QStringLiteral("stratum+tcp://second:1"));
@@ -201,7 +201,10 @@ TEST_F(PoolsPageTest, TheSlotsOutliveThePageAndOneMinersPoolsFillThem) {
     ASSERT_TRUE(target.has_value());
     EXPECT_EQ(target->pool1.marker(), PoolMarker::empty);
     EXPECT_EQ(target->pool1.worker(), QStringLiteral("acct-w 1x"));
-    EXPECT_EQ(PoolChangeSlots::slot(1).url(), QStringLiteral("stratum+tcp://own:3333"));
+    EXPECT_EQ(target->pool1.url(), QStringLiteral("stratum+tcp://own:3333"));
+    // The miner's pool was shown, not kept: the slot keeps what was typed.
+    EXPECT_TRUE(PoolChangeSlots::slot(1).url().isEmpty());
+    EXPECT_EQ(PoolChangeSlots::slot(1).worker(), QStringLiteral("acct-w 1x"));
 }
 
 // A miner's pool fills its slot as it is: an empty text of the next miner's

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,39 @@ TEST_F(KeyValueStoreTest, ADamagedLastFrameIsCutAfterKeepingACopyAndThePreviousR
         auto reopened = open(&printed);
         EXPECT_EQ(printed, "");
         EXPECT_EQ(reopened->get(QString::fromLatin1(kRangesTag)), rangesRecord("10.0.0.3"));
+    }
+}
+
+// Every recovery keeps a copy of the damaged file, but only the newest few
+// stay beside the store; files of other names are left alone.
+TEST_F(KeyValueStoreTest, OnlyTheNewestCopiesOfDamagedFilesAreKept) {
+    QDir().mkpath(dir());
+    const QString prefix = files().data + QStringLiteral(".damaged-");
+    const std::string older = "a copy of an earlier start";
+    writeFile((prefix + QStringLiteral("19990101-000000-000")).toStdString(), older);
+    writeFile((prefix + QStringLiteral("notes")).toStdString(), "not a copy");
+    std::vector<std::string> kept = {older};
+    for (int round = 1; round <= 6; ++round) {
+        SCOPED_TRACE(round);
+        // A torn last frame, different in every round.
+        const std::string bytes = frame(kRangesTag, rangesRecord("10.0.0.1")) +
+                                  frame(kRangesTag, rangesRecord("10.0.0." + std::to_string(round))).substr(0, 9);
+        craft(bytes);
+        open();
+        kept.push_back(bytes);
+        if (kept.size() > static_cast<std::size_t>(KeyValueStore::keptDamagedCopies)) kept.erase(kept.begin());
+
+        QStringList copies = damagedCopies();
+        ASSERT_TRUE(copies.removeOne(QStringLiteral("toolkit_state.db.damaged-notes")));
+        std::multiset<std::string> contents;
+        for (const QString& copy : copies) {
+            const std::string path = QDir(dir()).filePath(copy).toStdString();
+            contents.insert(readFile(path));
+            struct stat st {};
+            ASSERT_EQ(::stat(path.c_str(), &st), 0);
+            if (readFile(path) != older) EXPECT_EQ(st.st_mode & 0777, 0600U);
+        }
+        EXPECT_EQ(contents, std::multiset<std::string>(kept.begin(), kept.end()));
     }
 }
 

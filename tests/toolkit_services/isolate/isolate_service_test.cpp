@@ -297,9 +297,6 @@ TEST_F(IsolateServiceTest, WorkerCountChangeRebuildsAndKillsPendingWork) {
 
 TEST_F(IsolateServiceTest, WorkerCountChangeDoesNotWaitForABusyWorker) {
     start(1, 60);
-    const auto savedJoinTimeout = AppIsolate::joinTimeout();
-    // Long enough that a join would last until the blocked call gives up.
-    AppIsolate::setJoinTimeout(120s);
     auto gate = std::make_shared<QSemaphore>(0);
     auto started = std::make_shared<std::atomic<bool>>(false);
     auto released = std::make_shared<std::atomic<bool>>(false);
@@ -317,7 +314,6 @@ TEST_F(IsolateServiceTest, WorkerCountChangeDoesNotWaitForABusyWorker) {
     // The save came back while the old worker was still held.
     EXPECT_FALSE(finished->load());
     gate->release();
-    AppIsolate::setJoinTimeout(savedJoinTimeout);
 
     EXPECT_EQ(outcomeOf(std::move(blocked)), "AppException:Isolate killed");
     ASSERT_EQ(pool().workerCount(), 2);
@@ -466,13 +462,13 @@ TEST_F(IsolateServiceTest, DisposeKillsPendingWorkAndLateMessagesReachNoNewPool)
     }
 }
 
-TEST_F(IsolateServiceTest, DisposeLeavesABlockedWorkerToEndOnItsOwn) {
+// No worker runs once dispose() has returned, not even one that a call
+// ignoring its cancel holds (as a native library call may), nor one of a
+// pool that a worker-count change replaced.
+TEST_F(IsolateServiceTest, DisposeJoinsEveryWorkerEvenABlockedOneAndThoseOfReplacedPools) {
     start(1, 5);
-    const auto savedJoinTimeout = AppIsolate::joinTimeout();
-    AppIsolate::setJoinTimeout(20ms);
     auto started = std::make_shared<std::atomic<bool>>(false);
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    // A synchronous call that ignores its cancel (as a native library call may).
     auto blocked = pool().runIsolated<int>([started, finished](WorkerContext) -> QCoro::Task<int> {
         *started = true;
         QThread::msleep(300);
@@ -480,16 +476,18 @@ TEST_F(IsolateServiceTest, DisposeLeavesABlockedWorkerToEndOnItsOwn) {
         co_return 1;
     });
     ASSERT_TRUE(spinUntil([&] { return started->load(); }, 5s));
+    // The blocked worker's pool is replaced; its thread goes on.
+    publish(2, 5);
+    EXPECT_FALSE(finished->load());
+    EXPECT_EQ(IsolateService::liveWorkerThreads(), 3);
 
     IsolateService::dispose();
-    AppIsolate::setJoinTimeout(savedJoinTimeout);
+    EXPECT_TRUE(finished->load());
+    EXPECT_EQ(IsolateService::liveWorkerThreads(), 0);
     EXPECT_EQ(outcomeOf(std::move(blocked)), "AppException:Isolate killed");
 
-    // A new pool works while the old thread still ends.
     IsolateService::initialize();
     EXPECT_EQ(runTask(pool().runIsolated<int>(pausingJob(1ms, 2))), 2);
-    EXPECT_TRUE(spinUntil([&] { return finished->load(); }, 5s));
-    test_support::spinFor(50ms);  // its late result and its deferred deletion
     for (const auto& text : warnings()) {
         EXPECT_FALSE(text.startsWith(QStringLiteral("Completer for task"))) << text.toStdString();
     }

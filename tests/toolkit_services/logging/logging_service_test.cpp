@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <ctime>
 #include <stdexcept>
 #include <thread>
@@ -110,6 +112,20 @@ TEST_F(LoggingServiceTest, FileAndMemoryFilterByTheirOwnLevels) {
     EXPECT_EQ(events[0].level, LogLevel::error);
     EXPECT_EQ(events[0].message.message, QStringLiteral("Isolate killed"));
     EXPECT_EQ(events[0].message.tags, QStringList{QStringLiteral("exceptions")});
+}
+
+// Log lines may name devices and errors: the file is the user's alone,
+// whatever the process's file-creation mask lets through.
+TEST_F(LoggingServiceTest, ALogFileIsCreatedThatOnlyTheUserCanRead) {
+    const mode_t mask = ::umask(0);
+    start(LogLevel::trace, LogLevel::off);
+    AppLogger(LoggerNamesEnum::tasks).i("info event");
+    ::umask(mask);
+    const QStringList files = logFiles();
+    ASSERT_EQ(files.size(), 1);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(QDir(logDir).filePath(files[0])).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600U);
 }
 
 TEST_F(LoggingServiceTest, OperationsTagAndLevelTheirEvents) {

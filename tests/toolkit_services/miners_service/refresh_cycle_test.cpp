@@ -208,6 +208,7 @@ struct CycleOverlapWatch {
 // time, a settings change while tick 1 runs or while a discovery runs. A
 // rediscovery aborted by an operator's task leaves the cycle to its tick.
 TEST_F(MinersServiceTest, OneRefreshRunsAtATimeAndNoneDuringADiscovery) {
+    const QString a = QStringLiteral("10.0.0.1");
     enum class Trigger {
         none,
         rescanDuringRefresh,
@@ -268,6 +269,23 @@ TEST_F(MinersServiceTest, OneRefreshRunsAtATimeAndNoneDuringADiscovery) {
         }, 30s));
         EXPECT_EQ(watch.overlaps, std::vector<std::string>{});
     }
+}
+
+// A clean discovery that fails with an error other than an abort (here: the
+// task service has no discoverer) starts the refresh cycle again, as one
+// that ends well does; the tick it overtook planned nothing.
+TEST_F(MinersServiceTest, AFailedCleanDiscoveryRestartsTheCycle) {
+    MinersService::resetForTesting();
+    auto tasks = MinersTaskService::initialize(nullptr, SettingsService::instance());
+    service = MinersService::initialize([](const MinersMap&) {});
+    CycleOverlapWatch watch(*tasks);
+    publish(0.3, 5);  // starts the cycle
+    ASSERT_TRUE(test_support::spinUntil([&] { return !watch.refreshes.empty(); }, 20s));
+
+    service->setNetworkRanges({range(ipA)});
+    const std::size_t before = watch.refreshes.size();
+    ASSERT_TRUE(test_support::spinUntil([&] { return watch.refreshes.size() >= before + 2; }, 20s));
+    EXPECT_TRUE(service->isCyclePlanned());
 }
 
 }  // namespace

@@ -24,6 +24,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using device_simulator::DeviceSimulator;
+using device_simulator::FaultRule;
 using device_simulator::RequestLogEntry;
 using device_simulator::SimulatedDevice;
 
@@ -59,6 +60,24 @@ protected:
             if (entry.path == "/api/v1/summary") out += 'S';
         }
         return out;
+    }
+
+    // The passwords of the unlock requests the device got, in order.
+    static std::vector<std::string> unlockRequests(const SimulatedDevice& device) {
+        std::vector<std::string> out;
+        for (const auto& entry : device.log()) {
+            if (entry.method == "POST" && entry.path == "/api/v1/unlock") out.push_back(entry.body.toStdString());
+        }
+        return out;
+    }
+
+    // Found, and unlocked with the configured password.
+    void discoverUnlocked(const std::shared_ptr<SimulatedDevice>& device) {
+        service->setNetworkRanges({NetworkRange(device->ip(), QString(), true)});
+        ASSERT_TRUE(test_support::spinUntil([&] {
+            const auto it = service->miners().find(device->ip());
+            return it != service->miners().end() && it->second->unlocked();
+        }, 30s));
     }
 
     static std::vector<RequestLogEntry> summaries(const SimulatedDevice& device) {
@@ -162,6 +181,61 @@ TEST_F(MinersServiceDevicesTest, MinersThatTookANewPasswordAreUnlockedWithItLate
     test_support::runTask(service->discoverMiners(true), 60s);
     ASSERT_EQ(service->miners().size(), 2u);
     EXPECT_EQ(unlockedBoth(), "UU");
+}
+
+// An "Unlock" with both fields blank tries the password a miner took in a
+// password change before the configured one, as a re-scan does.
+TEST_F(MinersServiceDevicesTest, ABlankUnlockTriesThePasswordAMinerTook) {
+    const auto device = sim.addDevice(QStringLiteral("quorrel"));
+    discoverUnlocked(device);
+    test_support::runTask(service->changePassword(QStringLiteral("brisk"), {device->ip()}, QStringLiteral("n3w")), 60s);
+    ASSERT_EQ(device->state()["password"], "n3w");
+
+    device->clearLog();
+    test_support::runTask(service->unlockMiners(std::nullopt, std::nullopt, false), 60s);
+    EXPECT_EQ(unlockRequests(*device), std::vector<std::string>{R"({"pw":"n3w"})"});
+    EXPECT_TRUE(service->miners().at(device->ip())->unlocked());
+    // The miner holds a token the device takes.
+    test_support::runTask(service->reboot({device->ip()}), 60s);
+    EXPECT_EQ(device->state()["counters"].value("reboot", 0), 1);
+}
+
+// A re-scan unlocks each new miner with the fall-backs: the password it took
+// in a change, the password typed last, then the configured one. A device
+// that refuses one is asked with the next; one that does not answer its
+// unlock (a closed connection, a time-out) is asked once, not once per
+// fall-back, and holds up the re-scan no longer than that.
+TEST_F(MinersServiceDevicesTest, ADeviceThatDoesNotAnswerItsUnlockIsAskedOnce) {
+    struct Case {
+        const char* name;
+        std::optional<FaultRule::Kind> unlockFault;
+        std::vector<std::string> unlocks;
+        bool unlocked;
+    };
+    const std::vector<Case> cases = {
+        {"refusing two of three", std::nullopt, {R"({"pw":"n3w"})", R"({"pw":"typed"})", R"({"pw":"brisk"})"}, true},
+        {"closing the connection", FaultRule::closeWithoutReply, {R"({"pw":"n3w"})"}, false},
+        {"never answering", FaultRule::silent, {R"({"pw":"n3w"})"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto device = sim.addDevice(QStringLiteral("quorrel"));
+        discoverUnlocked(device);
+        // The miner takes "n3w"; the device goes back to the configured
+        // password; the operator's last unlock typed another.
+        test_support::runTask(
+            service->changePassword(QStringLiteral("brisk"), {device->ip()}, QStringLiteral("n3w")), 60s);
+        device->configure({{"password", "brisk"}});
+        test_support::runTask(service->unlockMiners(std::nullopt, QStringLiteral("typed"), false), 60s);
+
+        device->clearLog();
+        if (c.unlockFault) device->setFaults({FaultRule::make(*c.unlockFault, "/api/v1/unlock", "POST")});
+        test_support::runTask(service->discoverMiners(true), 60s);
+        EXPECT_EQ(unlockRequests(*device), c.unlocks);
+        ASSERT_EQ(service->miners().count(device->ip()), 1u);
+        EXPECT_EQ(service->miners().at(device->ip())->unlocked(), c.unlocked);
+        sim.removeDevice(device->name());
+    }
 }
 
 }  // namespace

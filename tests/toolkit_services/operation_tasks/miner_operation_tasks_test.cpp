@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/toolkit_services/operation_tasks/operation_tasks_test_support.h"
+#include "toolkit_services/exceptions/unlock_refused_exception.h"
 #include "toolkit_services/models/tasks/implementations/add_api_key_task.h"
 #include "toolkit_services/models/tasks/implementations/change_password_task.h"
 #include "toolkit_services/models/tasks/implementations/conditional_reboot_restart_task.h"
@@ -35,11 +36,13 @@ QString describe(const std::optional<UnlockMethod>& method) {
            QLatin1Char('/') + method->password.value_or(QStringLiteral("-"));
 }
 
-// An unlock that records the method and succeeds only with the accepted password.
-QCoro::Task<void> unlockAcceptingOnly(RecordingMiner* miner, QString accepted, UnlockMethod method) {
+// An unlock that records the method and succeeds only with the accepted
+// password; the device refuses any other, or, when silent, does not answer.
+QCoro::Task<void> unlockAcceptingOnly(RecordingMiner* miner, QString accepted, bool silent, UnlockMethod method) {
     miner->received.unlocks.push_back(method);
     miner->unlockAttempted = true;
-    if (method.password != accepted) throw AppException(QStringLiteral("Miner was not unlocked"), nullptr, true);
+    if (silent) throw AppException(QStringLiteral("Miner was not unlocked"), nullptr, true);
+    if (method.password != accepted) throw UnlockRefusedException(nullptr, true);
     miner->readings.unlocked = true;
     co_return;
 }
@@ -90,7 +93,8 @@ TEST_F(MinerOperationTasksTest, UnlockMethodPrecedence) {
         auto miner = RecordingMiner::create("127.0.0.5", MinerTypeEnum::quorrel,
                                             NetworkRange("127.0.0.1-9", QString(), true, std::nullopt, c.range));
         auto task = TaskBase::create<UnlockTask>(mapOf(std::vector{miner}), c.password, c.apiKey, c.app, true);
-        EXPECT_EQ(describe(task->chooseUnlockMethod(*miner)), c.expected);
+        const auto methods = task->unlockMethods(*miner);
+        EXPECT_EQ(describe(methods.empty() ? std::nullopt : std::optional(methods.front())), c.expected);
 
         auto outcome = startCollecting(task);
         ASSERT_TRUE(outcome->done);
@@ -106,44 +110,51 @@ TEST_F(MinerOperationTasksTest, UnlockMethodPrecedence) {
     }
 }
 
-// A password the miner took in a change comes before the configured method;
-// a re-unlock that is not typed tries the taken password, the given one,
-// then the configured method, each once, until one unlocks the miner.
-TEST_F(MinerOperationTasksTest, AReUnlockTriesEachKnownMethodUntilOneUnlocks) {
+// A typed password or key is tried alone. Otherwise (blank fields, a
+// re-unlock with the remembered ones) the taken password, the given one,
+// then the configured method, each once, while the device refuses them; a
+// device that does not answer is asked once.
+TEST_F(MinerOperationTasksTest, AnUnlockTriesTheFallBacksOnlyWhileTheDeviceRefuses) {
     const auto app = unlockWith(MinerTypeEnum::quorrel, UnlockMethod::passwordMethod(QStringLiteral("app")));
-    using Attempts = UnlockTask::Attempts;
+    using Given = UnlockTask::Given;
     struct Case {
         const char* name;
-        Attempts attempts;
-        std::optional<QString> given;
+        Given given;
+        std::optional<QString> password;
         bool taken;
         QString accepted;
+        bool silent;
         std::vector<QString> tried;
         bool unlocked;
     };
     const std::vector<Case> cases = {
-        {"typed: the given password only", Attempts::chosen, "typed", true, "app", {"typed"}, false},
-        {"not typed: the taken password first", Attempts::chosen, std::nullopt, true, "n3w", {"n3w"}, true},
-        {"re-unlock: the taken password works", Attempts::untilUnlocked, "typed", true, "n3w", {"n3w"}, true},
-        {"re-unlock: the given password works", Attempts::untilUnlocked, "typed", true, "typed", {"n3w", "typed"},
+        {"typed: the given password only", Given::typed, "typed", true, "app", false, {"typed"}, false},
+        {"blank: the taken password first", Given::typed, std::nullopt, true, "n3w", false, {"n3w"}, true},
+        {"blank: then the configured method", Given::typed, std::nullopt, true, "app", false, {"n3w", "app"}, true},
+        {"blank, nothing taken: the configured method", Given::typed, std::nullopt, false, "app", false, {"app"},
          true},
-        {"re-unlock: the configured method works", Attempts::untilUnlocked, "typed", true, "app",
+        {"re-unlock: the taken password works", Given::remembered, "typed", true, "n3w", false, {"n3w"}, true},
+        {"re-unlock: the given password works", Given::remembered, "typed", true, "typed", false, {"n3w", "typed"},
+         true},
+        {"re-unlock: the configured method works", Given::remembered, "typed", true, "app", false,
          {"n3w", "typed", "app"}, true},
-        {"re-unlock: nothing works", Attempts::untilUnlocked, "typed", false, "other", {"typed", "app"}, false},
-        {"re-unlock: the given one is the configured one", Attempts::untilUnlocked, "app", false, "other", {"app"},
+        {"re-unlock: nothing works", Given::remembered, "typed", false, "other", false, {"typed", "app"}, false},
+        {"re-unlock: the given one is the configured one", Given::remembered, "app", false, "other", false, {"app"},
          false},
+        {"re-unlock: a silent device is asked once", Given::remembered, "typed", true, "app", true, {"n3w"}, false},
+        {"blank: a silent device is asked once", Given::typed, std::nullopt, true, "app", true, {"n3w"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto miner = RecordingMiner::create("127.0.0.5");
         RecordingMiner* raw = miner.get();
-        miner->onUnlock = [raw, accepted = c.accepted](UnlockMethod method) {
-            return unlockAcceptingOnly(raw, accepted, std::move(method));
+        miner->onUnlock = [raw, accepted = c.accepted, silent = c.silent](UnlockMethod method) {
+            return unlockAcceptingOnly(raw, accepted, silent, std::move(method));
         };
         UnlockTask::TakenPasswords taken;
         if (c.taken) taken.insert(miner->ip(), QStringLiteral("n3w"));
-        auto task = TaskBase::create<UnlockTask>(mapOf(std::vector{miner}), c.given, std::nullopt, app, true,
-                                                 c.attempts, taken);
+        auto task = TaskBase::create<UnlockTask>(mapOf(std::vector{miner}), c.password, std::nullopt, app, true,
+                                                 c.given, taken);
         auto outcome = startCollecting(task);
         ASSERT_TRUE(outcome->done);
         std::vector<QString> tried;

@@ -4,8 +4,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <tuple>
 
+#include "toolkit_services/exceptions/unlock_refused_exception.h"
 #include "toolkit_services/repositories/quorrel/quorrel_api_exception.h"
 
 namespace quorrel_test {
@@ -82,6 +84,109 @@ TEST_F(QuorrelDriverTest, UnlockFailures) {
         EXPECT_FALSE(miner->unlocked());
         EXPECT_EQ(device->log().empty(), !c.requests);
         if (c.method.type == UnlockTypeEnum::password) EXPECT_FALSE(miner->authHeader());
+        sim.removeDevice(device->name());
+    }
+}
+
+// A refusal of the credentials (a 401 to the token request or to the status
+// check, or a status that says locked) is an UnlockRefusedException; a device
+// that gave no answer is not, and a token request without answer is not
+// followed by the status check.
+TEST_F(QuorrelDriverTest, UnlockTellsARefusalFromNoAnswer) {
+    const auto key = UnlockMethod{UnlockTypeEnum::apiKey, QStringLiteral("k-1"), std::nullopt};
+    const auto password = UnlockMethod::passwordMethod("brisk");
+    struct Case {
+        const char* name;
+        ordered_json config;
+        std::vector<FaultRule> faults;
+        UnlockMethod method;
+        bool refused;
+        std::vector<std::string> requests;  // in order; the two checks are sorted
+    };
+    const std::vector<std::string> checks = {"GET /api/v1/status", "GET /api/v1/summary"};
+    auto after = [&](std::string first) {
+        std::vector<std::string> out{std::move(first)};
+        out.insert(out.end(), checks.begin(), checks.end());
+        return out;
+    };
+    auto errorOn = [](const char* method, const char* path, int status) {
+        auto rule = FaultRule::make(FaultRule::errorStatus, path, method);
+        rule.status = status;
+        return rule;
+    };
+    const std::vector<Case> cases = {
+        {"wrong password", ordered_json::object(), {}, UnlockMethod::passwordMethod("nope"), true,
+         after("POST /api/v1/unlock")},
+        {"a token for a miner that stays locked", {{"status_unlocked", false}}, {}, password, true,
+         after("POST /api/v1/unlock")},
+        {"a 403 to the token request", ordered_json::object(), {errorOn("POST", "/api/v1/unlock", 403)}, password,
+         true, after("POST /api/v1/unlock")},
+        {"an unknown key", ordered_json::object(), {}, key, true, checks},
+        {"a token request closed without reply", ordered_json::object(),
+         {fault(FaultRule::closeWithoutReply, "POST", "/api/v1/unlock")}, password, false, {"POST /api/v1/unlock"}},
+        {"a token request without answer in time", ordered_json::object(),
+         {fault(FaultRule::silent, "POST", "/api/v1/unlock")}, password, false, {"POST /api/v1/unlock"}},
+        {"a key whose status check got no reply", {{"api_keys", {"k-1"}}},
+         {fault(FaultRule::closeWithoutReply, "GET", "/api/v1/status")}, key, false, checks},
+        {"a token request that failed otherwise", ordered_json::object(), {errorOn("POST", "/api/v1/unlock", 500)},
+         password, false, after("POST /api/v1/unlock")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = addDevice(c.config);
+        device->setFaults(c.faults);
+        // A device that never answers ends its request at a receive time-out of 1 s.
+        auto miner = minerFor(device->ip(), NetworkTimeoutSettings{10.0, 10.0, 10.0, 10.0, 1.0});
+        const auto failure = failureOf(miner->unlock(c.method));
+        ASSERT_TRUE(failure);
+        EXPECT_EQ(errorText(failure), "Miner was not unlocked");
+        bool refused = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const UnlockRefusedException&) {
+            refused = true;
+        } catch (...) {
+        }
+        EXPECT_EQ(refused, c.refused);
+        auto seen = requests(*device);
+        if (seen.size() > 1) std::sort(seen.begin() + (c.requests.size() == checks.size() ? 0 : 1), seen.end());
+        EXPECT_EQ(seen, c.requests);
+        EXPECT_FALSE(miner->unlocked());
+        sim.removeDevice(device->name());
+    }
+}
+
+// The status held from an earlier unlock does not count: a refused unlock
+// of an unlocked miner fails, and so does one whose status check got no reply.
+TEST_F(QuorrelDriverTest, AnUnlockSucceedsOnlyOnAStatusReadAfterIt) {
+    struct Case {
+        const char* name;
+        std::vector<FaultRule> faults;
+        UnlockMethod method;
+        bool refused;
+    };
+    const std::vector<Case> cases = {
+        {"a refused password", {}, UnlockMethod::passwordMethod("nope"), true},
+        {"a status check without reply", {fault(FaultRule::closeWithoutReply, "GET", "/api/v1/status")},
+         UnlockMethod::passwordMethod("brisk"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto device = addDevice();
+        auto miner = minerFor(device->ip());
+        run(miner->unlock(UnlockMethod::passwordMethod("brisk")));
+        ASSERT_TRUE(miner->unlocked());
+        device->setFaults(c.faults);
+        const auto failure = failureOf(miner->unlock(c.method));
+        ASSERT_TRUE(failure);
+        bool refused = false;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const UnlockRefusedException&) {
+            refused = true;
+        } catch (...) {
+        }
+        EXPECT_EQ(refused, c.refused);
         sim.removeDevice(device->name());
     }
 }

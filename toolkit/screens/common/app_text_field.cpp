@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include "toolkit/app/app_colors.h"
@@ -29,6 +30,7 @@ AppTextField::AppTextField(const QString& name, const QString& label, QWidget* p
     _edit = new QLineEdit(this);
     _edit->setObjectName(name);
     _edit->installEventFilter(this);
+    _label->setBuddy(_edit);
     layout->addWidget(_edit);
 
     auto* below = new QHBoxLayout;
@@ -62,11 +64,22 @@ void AppTextField::setLabelText(const QString& text) {
     _label->setVisible(!text.isEmpty());
 }
 
+void AppTextField::setFieldName(const QString& name) { _edit->setAccessibleName(name); }
+
 void AppTextField::setHint(const QString& hint) { _edit->setPlaceholderText(hint); }
 
 void AppTextField::setHelperText(const QString& text) {
     _helper->setText(text);
     _helper->setVisible(!text.isEmpty());
+    updateDescription();
+}
+
+void AppTextField::updateDescription() {
+    QStringList lines;
+    if (!_error->isHidden() && !_error->text().isEmpty()) lines << _error->text();
+    if (!_helper->text().isEmpty()) lines << _helper->text();
+    // Empty: the hint describes the field.
+    _edit->setAccessibleDescription(lines.join(QStringLiteral(". ")));
 }
 
 void AppTextField::setCharacterFilter(const QString& characterPattern) {
@@ -134,6 +147,7 @@ void AppTextField::bindError(StreamSubject<std::optional<QString>>& error) {
     SubjectBinding::follow(this, error, [this](const std::optional<QString>& value) {
         _error->setText(value.value_or(QString()));
         _error->setVisible(value.has_value());
+        updateDescription();
     });
 }
 

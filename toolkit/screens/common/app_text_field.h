@@ -22,6 +22,11 @@ class QLineEdit;
 // character it refuses. The validate action runs when the field loses focus,
 // on Enter and when editing completes.
 //
+// The label is the line edit's buddy, so the field is named by it; a field
+// whose label alone is ambiguous on its page (four "Display timeout") takes
+// a name of its own (setFieldName). The error and the helper line are its
+// accessible description.
+//
 // Object names: the line edit takes `name`, the error label name + "Error",
 // the helper line name + "Helper", the field itself name + "Field".
 class AppTextField : public QWidget {
@@ -35,6 +40,8 @@ public:
     QLabel* helperLabel() const { return _helper; }
 
     void setLabelText(const QString& text);
+    // The accessible name of the line edit, in place of the label's text.
+    void setFieldName(const QString& name);
     void setHint(const QString& hint);
     // A line under the field (empty: none).
     void setHelperText(const QString& text);
@@ -67,6 +74,7 @@ protected:
 private:
     void runValidate();
     void updateCounter();
+    void updateDescription();
 
     QLabel* _label;
     QLineEdit* _edit;

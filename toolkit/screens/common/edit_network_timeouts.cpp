@@ -69,6 +69,8 @@ void EditNetworkTimeouts::rebuildRows(const EditNetworkTimeoutsController::Input
         if (!_isGlobalSettings) {
             box = new QCheckBox(row);
             box->setObjectName(QStringLiteral("timeoutEnabled_") + key);
+            // The box has no text: it says whether the range holds this timeout itself.
+            box->setAccessibleName(QStringLiteral("Override ") + label.toLower());
             rowLayout->addWidget(box, 0, Qt::AlignVCenter);
         }
         auto* field = new AppTextField(QStringLiteral("timeout_") + key, label, row);

@@ -103,6 +103,9 @@ QWidget* EditUnlockMethod::buildMethodGroup(MinerTypeEnum type,
     name->setFont(AppTheme::titleMedium());
     auto* enabled = new QCheckBox(QStringLiteral("Enabled"), group);
     enabled->setObjectName(QStringLiteral("unlockEnabled_") + key);
+    // Four boxes read "Enabled": each is named with its group.
+    const QString typeName = getStringValue(type);
+    enabled->setAccessibleName(typeName + QStringLiteral(" unlock enabled"));
     head->addWidget(name);
     head->addWidget(enabled);
     head->addStretch(1);
@@ -115,15 +118,19 @@ QWidget* EditUnlockMethod::buildMethodGroup(MinerTypeEnum type,
     detailsLayout->setContentsMargins(0, 0, 0, 0);
     detailsLayout->setSpacing(2);
     auto* kindRow = new QHBoxLayout;
-    kindRow->addWidget(new QLabel(QStringLiteral("Unlock method:"), details));
+    auto* methodLabel = new QLabel(QStringLiteral("Unlock method:"), details);
+    kindRow->addWidget(methodLabel);
     auto* kind = new QComboBox(details);
     kind->setObjectName(QStringLiteral("unlockType_") + key);
+    methodLabel->setBuddy(kind);
+    kind->setAccessibleName(typeName + QStringLiteral(" unlock method"));
     for (UnlockTypeEnum k : kinds()) kind->addItem(kindLabel(k), static_cast<int>(k));
     kindRow->addWidget(kind);
     kindRow->addStretch(1);
     detailsLayout->addLayout(kindRow);
 
     auto* login = new AppTextField(QStringLiteral("unlockLogin_") + key, QStringLiteral("Login"), details);
+    login->setFieldName(typeName + QStringLiteral(" login"));
     login->keepAlive(method);
     login->bindText(method->loginController);
     detailsLayout->addWidget(login);
@@ -139,12 +146,13 @@ QWidget* EditUnlockMethod::buildMethodGroup(MinerTypeEnum type,
         const auto chosen = static_cast<UnlockTypeEnum>(kind->itemData(index).toInt());
         if (!raw->typeStream.isClosed() && raw->typeStream.value() != chosen) raw->typeStream.add(chosen);
     });
-    SubjectBinding::follow(group, method->typeStream, [kind, login, password](UnlockTypeEnum type) {
+    SubjectBinding::follow(group, method->typeStream, [kind, login, password, typeName](UnlockTypeEnum type) {
         const int index = kind->findData(static_cast<int>(type));
         if (kind->currentIndex() != index) kind->setCurrentIndex(index);
         login->setVisible(type == UnlockTypeEnum::loginPassword);
         login->setHint(hint(type));
         password->setLabelText(passwordLabel(type));
+        password->setFieldName(typeName + QLatin1Char(' ') + passwordLabel(type).toLower());
         password->setHint(hint(type));
         password->setMaxLength(type == UnlockTypeEnum::apiKey ? 64 : 32767, type == UnlockTypeEnum::apiKey);
     });

@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
+#include "toolkit/bloc/background_job.h"
+#include "toolkit/bloc/miners_snapshot.h"
 #include "toolkit/screens/main/miners_list_description.h"
-#include "toolkit_services/models/miners/base/miner_field_enum.h"
+#include "toolkit_services/util/detach.h"
 
 namespace {
 
@@ -36,39 +39,138 @@ QSize minersCellSize(const QWidget& context, const QString& text, int iconSize) 
     return context.style()->sizeFromContents(QStyle::CT_ItemViewItem, &option, QSize(), &context);
 }
 
+using Cells = MinersColumnWidths::Cells;
+
+void count(Cells& cells, int description, std::uint16_t width, int change) {
+    auto& counts = cells.counts[static_cast<std::size_t>(description)];
+    if (counts.size() <= width) counts.resize(width + 1u, 0);
+    counts[width] = static_cast<std::uint32_t>(static_cast<int>(counts[width]) + change);
+}
+
+// Measures the cells of `copies` that differ from the list `cells` holds and
+// makes `cells` hold `copies`. Any thread.
+void measureChanges(Cells& cells, const std::shared_ptr<const MinersSnapshot>& copies, const QString& fontText) {
+    // A font of this job's own: copies of one QFont share a part that keeps
+    // the font engine of the thread that used it last.
+    QFont font;
+    font.fromString(fontText);
+    const QFontMetricsF metrics(font);
+    std::array<QHash<QString, std::uint16_t>, kMinerFieldCount> measured;  // texts repeat ("no data", models)
+    const auto widthOf = [&](const OrderableMiner& copy, int description) -> std::uint16_t {
+        ++cells.measured;
+        const auto text = MinersListDescription::displayText(copy, description);
+        if (!text || text->isEmpty()) return 0;
+        auto& cache = measured[static_cast<std::size_t>(description)];
+        auto it = cache.constFind(*text);
+        if (it == cache.constEnd()) {
+            const double advance = std::ceil(metrics.horizontalAdvance(*text));
+            const auto width = static_cast<std::uint16_t>(std::clamp(advance, 0.0, 65535.0));
+            it = cache.insert(*text, width);
+        }
+        return *it;
+    };
+
+    cells.measured = 0;
+    const MinersSnapshot* before = cells.copies.get();
+    std::vector<bool> kept(before != nullptr ? before->size() : 0, false);
+    std::vector<std::array<std::uint16_t, kMinerFieldCount>> widths(copies->size());
+    for (std::size_t i = 0; i < copies->size(); ++i) {
+        if (i % 1024 == 0 && BackgroundJob::stopRequested()) throw BackgroundJob::Stopped();
+        const OrderableMiner& copy = copies->at(i);
+        const int was = before != nullptr ? before->positionOf(copy.ip()) : -1;
+        auto& row = widths[i];
+        if (was < 0) {
+            row.fill(0);
+            for (int description = 1; description < kMinerFieldCount; ++description) {
+                row[static_cast<std::size_t>(description)] = widthOf(copy, description);
+                count(cells, description, row[static_cast<std::size_t>(description)], +1);
+            }
+            continue;
+        }
+        kept[static_cast<std::size_t>(was)] = true;
+        row = cells.widths[static_cast<std::size_t>(was)];
+        const std::uint32_t changed = MinersListDescription::descriptionBits(
+            copy.fieldsDifferingFrom(before->at(static_cast<std::size_t>(was))));
+        for (int description = 1; description < kMinerFieldCount; ++description) {
+            if ((changed & (1u << description)) == 0) continue;
+            auto& width = row[static_cast<std::size_t>(description)];
+            const std::uint16_t now = widthOf(copy, description);
+            if (now == width) continue;
+            count(cells, description, width, -1);
+            count(cells, description, now, +1);
+            width = now;
+        }
+    }
+    for (std::size_t was = 0; was < kept.size(); ++was) {
+        if (kept[was]) continue;
+        for (int description = 1; description < kMinerFieldCount; ++description) {
+            count(cells, description, cells.widths[was][static_cast<std::size_t>(description)], -1);
+        }
+    }
+    cells.widths = std::move(widths);
+    cells.copies = copies;
+}
+
+int widest(const std::vector<std::uint32_t>& counts) {
+    for (std::size_t width = counts.size(); width > 0; --width) {
+        if (counts[width - 1] > 0) return static_cast<int>(width - 1);
+    }
+    return 0;
+}
+
 }  // namespace
 
-MinersColumnWidths::MinersColumnWidths(const QWidget& context, int cellPadding)
-    : _font(context.font().toString()) {
+MinersColumnWidths::MinersColumnWidths(const QWidget& context, int cellPadding) {
+    _measure.font = context.font().toString();
     const QString probe = QStringLiteral("x");
     const int probeText = static_cast<int>(std::ceil(QFontMetricsF(context.font()).horizontalAdvance(probe)));
     const int cellExtra = 2 * cellPadding + kMinersGridLine;
-    _textExtra = minersCellSize(context, probe, 0).width() - probeText + cellExtra + kMinersWidthRoundingSlack;
-    _iconWidth = minersCellSize(context, QString(), MinersListDescription::kLockIconSize).width() + cellExtra;
+    _measure.textExtra = minersCellSize(context, probe, 0).width() - probeText + cellExtra + kMinersWidthRoundingSlack;
+    _measure.iconWidth = minersCellSize(context, QString(), MinersListDescription::kLockIconSize).width() + cellExtra;
 }
 
-std::vector<int> MinersColumnWidths::measure(const std::vector<const Miner*>& miners) const {
-    // A font of this call's own: copies of one QFont share a part that keeps
-    // the font engine of the thread that used it last.
-    QFont font;
-    font.fromString(_font);
-    const QFontMetricsF metrics(font);
-    std::vector<int> widths(static_cast<std::size_t>(kMinerFieldCount), 0);
-    widths[0] = _iconWidth;
-    QHash<QString, int> measured;  // many cells repeat a text ("no data", models, pools)
-    for (int column = 1; column < kMinerFieldCount; ++column) {
-        int widest = 0;
-        measured.clear();
-        for (const Miner* miner : miners) {
-            const auto text = MinersListDescription::displayText(*miner, column);
-            if (!text || text->isEmpty()) continue;
-            auto it = measured.constFind(*text);
-            if (it == measured.constEnd()) {
-                it = measured.insert(*text, static_cast<int>(std::ceil(metrics.horizontalAdvance(*text))));
-            }
-            widest = std::max(widest, *it);
+MinersColumnWidths::~MinersColumnWidths() = default;
+
+void MinersColumnWidths::measure(std::shared_ptr<const MinersSnapshot> copies) {
+    if (!copies || copies->empty()) return;
+    if (copies == (_waiting ? _waiting : _measuredCopies)) return;
+    _waiting = std::move(copies);
+    if (!_running) startNext();
+}
+
+void MinersColumnWidths::startNext() {
+    if (!_waiting || !_cells) return;
+    _running = true;
+    auto cells = std::move(_cells);
+    detach(run(_self, std::move(cells), std::move(_waiting), _measure), QStringLiteral("Measuring the miners table"));
+}
+
+QCoro::Task<void> MinersColumnWidths::run(std::weak_ptr<MinersColumnWidths*> self, std::shared_ptr<Cells> cells,
+                                          std::shared_ptr<const MinersSnapshot> copies, Measure measure) {
+    const std::optional<Widths> widths = co_await BackgroundJob::run<Widths>([cells, copies, measure]() {
+        measureChanges(*cells, copies, measure.font);
+        Widths result(static_cast<std::size_t>(kMinerFieldCount), 0);
+        result[0] = measure.iconWidth;
+        for (int description = 1; description < kMinerFieldCount; ++description) {
+            result[static_cast<std::size_t>(description)] =
+                widest(cells->counts[static_cast<std::size_t>(description)]) + measure.textExtra;
         }
-        widths[static_cast<std::size_t>(column)] = widest + _textExtra;
+        return result;
+    });
+    auto owner = self.lock();
+    if (!owner) co_return;
+    // A job that gave up leaves its cells half done: the next one starts afresh.
+    (*owner)->finished(widths ? std::move(cells) : std::make_shared<Cells>(), widths.value_or(Widths{}));
+}
+
+void MinersColumnWidths::finished(std::shared_ptr<Cells> cells, const Widths& widths) {
+    _running = false;
+    _cells = std::move(cells);
+    if (!widths.empty()) {
+        _measuredCopies = _cells->copies;
+        _cellsMeasuredLast = _cells->measured;
+        _widths = widths;
+        if (_onWidths) _onWidths(_widths);
     }
-    return widths;
+    startNext();
 }

@@ -14,6 +14,15 @@ namespace {
 
 constexpr int kMinersCellPadding = 5;
 
+// The changed fields of a list as description bits per row.
+std::optional<std::vector<std::uint32_t>> changedColumns(const MinersCubitState& state) {
+    if (!state.changedFields) return std::nullopt;
+    std::vector<std::uint32_t> columns;
+    columns.reserve(state.changedFields->size());
+    for (std::uint32_t fields : *state.changedFields) columns.push_back(MinersListDescription::descriptionBits(fields));
+    return columns;
+}
+
 }  // namespace
 
 MinersList::MinersList(std::shared_ptr<MinersCubit> miners, std::shared_ptr<MinerListSettingsCubit> uiSettingsCubit,
@@ -24,7 +33,7 @@ MinersList::MinersList(std::shared_ptr<MinersCubit> miners, std::shared_ptr<Mine
     _emptyView = new MinersEmptyView(std::move(tasks));
     _stack->addWidget(_emptyView);
     if (_miners) {
-        installColumnMeasure();
+        makeColumnWidths();
         showState(_miners->state());
         _subscription = _miners->listen([this](const MinersCubitState& state) { showState(state); });
     }
@@ -32,17 +41,19 @@ MinersList::MinersList(std::shared_ptr<MinersCubit> miners, std::shared_ptr<Mine
 
 MinersList::~MinersList() { _subscription.cancel(); }
 
-void MinersList::installColumnMeasure() {
-    // Every list is measured off the main thread with its sort, as the table
-    // (a child, of this font and style) paints its cells.
-    auto widths = std::make_shared<const MinersColumnWidths>(*this, kMinersCellPadding);
-    _miners->setColumnMeasure([widths](const std::vector<const Miner*>& copies) { return widths->measure(copies); });
+void MinersList::makeColumnWidths() {
+    // Measured as the table (a child, of this font and style) paints its cells.
+    _columnWidths = std::make_unique<MinersColumnWidths>(*this, kMinersCellPadding);
+    _columnWidths->setOnWidths([this](const MinersColumnWidths::Widths& widths) {
+        if (_table) _table->setContentWidths(widths);
+    });
+    if (_miners) _columnWidths->measure(_miners->state().copies);
 }
 
 void MinersList::changeEvent(QEvent* event) {
     QWidget::changeEvent(event);
-    if (_miners && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
-        installColumnMeasure();
+    if (_columnWidths && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)) {
+        makeColumnWidths();
     }
 }
 
@@ -63,8 +74,9 @@ void MinersList::showState(const MinersCubitState& state) {
         _stack->setCurrentWidget(_emptyView);
         return;
     }
+    _columnWidths->measure(state.copies);
     if (!_table) {
-        _model = new MinersTableModel(MinersListDescription::descriptions());
+        _model = MinersListDescription::newModel();
         std::weak_ptr<MinersCubit> weakMiners = _miners;
         _model->onComparatorChanged = [weakMiners](MinerComparator comparator) {
             if (auto miners = weakMiners.lock()) miners->setComparator(comparator);
@@ -79,7 +91,9 @@ void MinersList::showState(const MinersCubitState& state) {
         table->setObjectName(QStringLiteral("minersTable"));
         table->setShowGrid(true);
         table->setCellPadding(kMinersCellPadding);
-        table->setContentWidths(state.columnWidths);
+        // The widths of the list measured last (the list before, when this
+        // one is not measured yet; the rows in view before any).
+        if (!_columnWidths->widths().empty()) table->setContentWidths(_columnWidths->widths());
         table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         table->setBottomOverlap(_bottomOverlap);
         _table = table;
@@ -88,7 +102,5 @@ void MinersList::showState(const MinersCubitState& state) {
         table->horizontalScrollBar()->setValue(_horizontalScroll);
         return;
     }
-    _model->setItems(state.miners, state.comparator);
-    // Kept while a list comes without widths (its sort failed).
-    if (!state.columnWidths.empty()) _table->setContentWidths(state.columnWidths);
+    _model->setItems(state.miners, state.comparator, changedColumns(state));
 }

@@ -9,6 +9,7 @@
 #include "toolkit_services/util/stream_subscription.h"
 
 class MinerListSettingsCubit;
+class MinersColumnWidths;
 class MinersCubit;
 class MinersEmptyView;
 class MinersTaskService;
@@ -22,8 +23,10 @@ struct MinersCubitState;
 // anew whenever the list turns from empty to non-empty, with the column
 // holder's current list, so column edits made earlier in the session are
 // kept; every column change goes to the column holder. The horizontal scroll
-// position survives a new table. Each column is as wide as its widest cell
-// over all the miners, measured with the list's sort (off the main thread),
+// position survives a new table. A new list keeps each miner in its row (the
+// model knows rows by ip) and announces the cells whose readings changed.
+// Each column is as wide as its widest cell over all the miners
+// (MinersColumnWidths, measured off the main thread from the list's copies),
 // so widths follow neither the scroll position nor the order. Object names:
 // "minersList", the table "minersTable".
 class MinersList : public QWidget {
@@ -34,6 +37,7 @@ public:
     ~MinersList() override;
 
     OrderableTable* table() const { return _table; }
+    MinersColumnWidths* columnWidths() const { return _columnWidths.get(); }
     MinersTableModel* model() const { return _model; }
     MinersEmptyView* emptyView() const { return _emptyView; }
     // Buttons float over the lowest `height` units of the list: every table
@@ -45,12 +49,13 @@ protected:
 
 private:
     void showState(const MinersCubitState& state);
-    void installColumnMeasure();
+    void makeColumnWidths();
 
     std::shared_ptr<MinersCubit> _miners;
     std::shared_ptr<MinerListSettingsCubit> _uiSettingsCubit;
     QStackedLayout* _stack;
     MinersEmptyView* _emptyView;
+    std::unique_ptr<MinersColumnWidths> _columnWidths;
     QPointer<OrderableTable> _table;
     MinersTableModel* _model = nullptr;
     int _horizontalScroll = 0;

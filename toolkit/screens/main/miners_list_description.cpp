@@ -29,7 +29,11 @@ std::vector<Description> build() {
     columns.emplace_back(
         getStringValue(MinerFieldEnum::lockState),
         [](const MinerRow& miner, int role) -> QVariant {
-            if (role != Qt::DecorationRole || !miner) return {};
+            if (!miner) return {};
+            if (role == Qt::AccessibleTextRole) {
+                return miner->unlocked() ? QStringLiteral("Unlocked") : QStringLiteral("Locked");
+            }
+            if (role != Qt::DecorationRole) return {};
             const int size = MinersListDescription::kLockIconSize;
             return miner->unlocked() ? AppIcons::pixmap(QStringLiteral("lock_open"),
                                                         AppColors::of(AppColors::lightGreen), size)
@@ -68,6 +72,19 @@ std::optional<QString> MinersListDescription::displayText(const Miner& miner, in
     if (descriptionIndex == 1) return miner.ip();
     if (descriptionIndex < 2 || descriptionIndex >= kMinerFieldCount) return std::nullopt;
     return miner.description(static_cast<MinerFieldEnum>(descriptionIndex)).displayValue();
+}
+
+MinersTableModel* MinersListDescription::newModel() {
+    return new MinersTableModel(descriptions(), [](const MinerRow& miner) { return miner ? miner->ip() : QString(); });
+}
+
+std::uint32_t MinersListDescription::descriptionBits(std::uint32_t fieldBits) {
+    constexpr std::uint32_t ipBit = 1u << static_cast<int>(MinerFieldEnum::ip);
+    constexpr std::uint32_t lockBit = 1u << static_cast<int>(MinerFieldEnum::lockState);
+    std::uint32_t bits = fieldBits & ~(ipBit | lockBit);
+    if (fieldBits & ipBit) bits |= 1u << 1;
+    if (fieldBits & lockBit) bits |= 1u << 0;
+    return bits;
 }
 
 const std::vector<MinersTableModel::Description>& MinersListDescription::descriptions() {

@@ -2,6 +2,7 @@
 
 #include <QColor>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -12,7 +13,8 @@
 class Miner;
 
 using MinerRow = std::shared_ptr<Miner>;
-using MinersTableModel = OrderableTableModel<MinerRow, MinerComparator>;
+// Rows known by the miner's ip.
+using MinersTableModel = OrderableTableModel<MinerRow, MinerComparator, QString>;
 
 // The 26 columns of the miners table; a column's position is its
 // configurationIndex: 0 "Lock state" (a lock icon), 1 "IP" (a tap opens
@@ -22,6 +24,12 @@ using MinersTableModel = OrderableTableModel<MinerRow, MinerComparator>;
 class MinersListDescription {
 public:
     static const std::vector<MinersTableModel::Description>& descriptions();
+    // A model of the miners table over these columns, its rows known by ip.
+    static MinersTableModel* newModel();
+
+    // Field bits (by MinerFieldEnum index) as description bits (by column
+    // position): the two differ only in the first two.
+    static std::uint32_t descriptionBits(std::uint32_t fieldBits);
 
     // The text of a miner's cell in a column (by description index); none
     // for the "Lock state" icon. Any thread, for a miner that no other thread

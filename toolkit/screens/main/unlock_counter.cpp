@@ -47,6 +47,9 @@ void UnlockCounter::showState(const MinersCubitState& state) {
     const int locked = static_cast<int>(state.miners.size()) - unlocked;
     _locked->setText(QString::number(locked));
     _unlocked->setText(QString::number(unlocked));
+    // A bare number says nothing to a screen reader.
+    _locked->setAccessibleName(QStringLiteral("Locked miners: %1").arg(locked));
+    _unlocked->setAccessibleName(QStringLiteral("Unlocked miners: %1").arg(unlocked));
     _lockedIcon->setVisible(locked > 0);
     _locked->setVisible(locked > 0);
     _gap->setVisible(unlocked > 0);

@@ -13,7 +13,8 @@ struct MinersCubitState;
 // The lock counts of the title bar, rebuilt with every state of the miners
 // list: a closed lock and the number of locked miners when there are any,
 // then, 10 units further, an open lock and the number of unlocked ones when
-// there are any. Object names: "lockedCount", "unlockedCount".
+// there are any. The numbers are named "Locked miners: N" and "Unlocked
+// miners: N". Object names: "lockedCount", "unlockedCount".
 class UnlockCounter : public QWidget {
     Q_OBJECT
 public:

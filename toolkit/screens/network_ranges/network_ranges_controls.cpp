@@ -24,6 +24,7 @@ QToolButton* iconButton(const QString& icon, const QString& name, const QString&
     b->setIconSize(QSize(24, 24));
     b->setAutoRaise(true);
     b->setToolTip(tip);
+    b->setAccessibleName(tip);
     return b;
 }
 

@@ -33,9 +33,12 @@ bool NetworkRangesHandOver::onRanges(const std::vector<NetworkRange>& ranges) {
     std::vector<std::string> keys = discoveryKeys(ranges);
     if (keys == _handedOverKeys) {
         // The same ranges, re-sorted: still the ones in use.
+        _offeredKeys = std::move(keys);
         _inUse.add(ranges);
         return false;
     }
+    // Refused as it is, and unchanged since.
+    if (keys == _offeredKeys) return false;
     deliver(ranges, std::move(keys));
     return true;
 }
@@ -45,6 +48,7 @@ bool NetworkRangesHandOver::isInUse(const std::vector<NetworkRange>& ranges) con
 }
 
 void NetworkRangesHandOver::deliver(const std::vector<NetworkRange>& ranges, std::vector<std::string> keys) {
+    _offeredKeys = keys;
     if (_sink && !_sink(ranges)) return;
     _handedOverKeys = std::move(keys);
     _inUse.add(ranges);

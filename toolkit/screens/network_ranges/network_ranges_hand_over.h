@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,8 +18,11 @@
 // hand-over ("Select ips", the stored list at start) goes whatever it holds.
 //
 // A list the receiver refuses (too many addresses, a range that cannot be
-// expanded; the receiver tells the operator) does not count as handed over.
-// Main thread only.
+// expanded; the receiver tells the operator) does not count as handed over,
+// and a published list of the same content is not offered again: the
+// receiver would only refuse it again, aloud ("Select ips" hands its list
+// over itself and then publishes it; a re-sort publishes it too). A change
+// of the list, or an explicit hand-over, offers it again. Main thread only.
 class NetworkRangesHandOver {
 public:
     // Receives a list to discover; false: it refused the list.
@@ -48,5 +52,7 @@ private:
     Sink _sink;
     // The discovery keys of the last list handed over, sorted.
     std::vector<std::string> _handedOverKeys;
+    // Those of the last list offered or published, taken or refused.
+    std::optional<std::vector<std::string>> _offeredKeys;
     StreamSubject<std::vector<NetworkRange>> _inUse{{}};
 };

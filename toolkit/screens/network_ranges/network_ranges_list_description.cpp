@@ -46,6 +46,7 @@ std::vector<NetworkRangesTableModel::Description> NetworkRangesListDescription::
     columns.push_back(Description::withExtra(
         QStringLiteral("Usage state"),
         [statesOf](const NetworkRangePtr& range, const std::any& extra, int role) -> QVariant {
+            if (role == Qt::AccessibleTextRole) return QStringLiteral("Use ") + range->query();
             if (role != Qt::CheckStateRole) return {};
             static const RangeSelectionStates none;
             const auto* states = statesOf(extra);
@@ -65,11 +66,12 @@ std::vector<NetworkRangesTableModel::Description> NetworkRangesListDescription::
         &NetworkRangesCubitState::ipRangeAscComparator, &ipRangeDescComparator, QStringLiteral("IP range"));
     columns.emplace_back(
         QStringLiteral("Edit button"),
-        [](const NetworkRangePtr&, int role) -> QVariant {
+        [](const NetworkRangePtr& range, int role) -> QVariant {
             if (role == Qt::DecorationRole) {
                 return QIcon(AppIcons::pixmap(QStringLiteral("edit"), AppColors::of(AppColors::blueGrey600), 20));
             }
             if (role == Qt::ToolTipRole) return QStringLiteral("Edit range");
+            if (role == Qt::AccessibleTextRole) return QStringLiteral("Edit range ") + range->query();
             return {};
         },
         nullptr, nullptr, std::nullopt,

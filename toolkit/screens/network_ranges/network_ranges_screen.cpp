@@ -44,6 +44,12 @@ NetworkRangesScreen::NetworkRangesScreen(std::shared_ptr<NetworkRangesCubit> net
     _model->onComparatorChanged = [cubit](NetworkRangeComparator comparator) { cubit->setComparator(comparator); };
     _table = new OrderableTable(_model, std::nullopt, {}, body);
     _table->setObjectName(QStringLiteral("networkRangesTable"));
+    _table->setAccessibleName(QStringLiteral("Network ranges"));
+    // Enter on any cell opens the range's panel; Space on a Usage cell ticks it.
+    _table->setRowAction([this](int row) {
+        const auto& items = _model->items();
+        if (row >= 0 && row < static_cast<int>(items.size())) onRangeEdit(items[static_cast<std::size_t>(row)]);
+    });
     _table->setShowGrid(false);
     _table->setColumnWidthRules(
         QHeaderView::Stretch,

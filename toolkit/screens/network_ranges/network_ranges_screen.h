@@ -24,8 +24,9 @@ class RangeInput;
 // the bottom bar. Ticks changed here are kept by range identity until
 // "Select ips" applies them (or the page closes). Every change goes through
 // the ranges holder as a new list (the holder's latest one, so a sort still
-// running never brings back an older list). The edit icon opens the side
-// panel of that range.
+// running never brings back an older list). The edit icon, or Enter on any
+// cell of its row, opens the side panel of that range; Space on a Usage cell
+// ticks it as a click does.
 //
 // Object names: "networkRangesScreen", "networkRangesTable"; those of
 // RangeInput, NetworkRangesControls and EditNetworkRange.

@@ -149,6 +149,8 @@ TaskHistoryEntry::TaskHistoryEntry(std::shared_ptr<NotifiableTaskBase> task, std
         logs->setIcon(AppIcons::icon(QStringLiteral("list"), AppColors::of(AppColors::grey)));
         logs->setIconSize(QSize(24, 24));
         logs->setToolTip(QStringLiteral("Task logs"));
+        logs->setAccessibleName(QStringLiteral("Task logs"));
+        logs->setAccessibleDescription(_task->name());
         std::weak_ptr<NotifiableTaskBase> weak = _task;
         connect(logs, &QToolButton::clicked, this, [this, weak] {
             auto task = weak.lock();
@@ -166,6 +168,8 @@ TaskHistoryEntry::TaskHistoryEntry(std::shared_ptr<NotifiableTaskBase> task, std
     remove->setIcon(AppIcons::icon(QStringLiteral("delete"), AppColors::of(AppColors::grey)));
     remove->setIconSize(QSize(24, 24));
     remove->setToolTip(QStringLiteral("Remove task from history"));
+    remove->setAccessibleName(QStringLiteral("Remove task from history"));
+    remove->setAccessibleDescription(_task->name());
     std::weak_ptr<NotifiableTaskBase> weakTask = _task;
     std::weak_ptr<MinersTaskService> weakService = service;
     connect(remove, &QToolButton::clicked, this, [weakTask, weakService] {

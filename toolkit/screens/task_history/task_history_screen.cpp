@@ -1,6 +1,9 @@
 #include "toolkit/screens/task_history/task_history_screen.h"
 
+#include <QAbstractButton>
+#include <QKeyEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 #include <set>
@@ -12,6 +15,7 @@ TaskHistoryScreen::TaskHistoryScreen(std::shared_ptr<MinersTaskService> service,
     : AppPage(QStringLiteral("Task history"), true, parent), _service(std::move(service)) {
     setObjectName(QStringLiteral("taskHistoryScreen"));
     auto* scroll = new QScrollArea;
+    _scroll = scroll;
     scroll->setObjectName(QStringLiteral("historyScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -55,6 +59,35 @@ void TaskHistoryScreen::rebuild(const MinersTaskService::History& history) {
         }
         ++position;
     }
+}
+
+void TaskHistoryScreen::keyPressEvent(QKeyEvent* event) {
+    // Keys the focused button and the scroll area leave come up to the page.
+    const int key = event->key();
+    if ((key == Qt::Key_Home || key == Qt::Key_End) && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+        goToEntry(key == Qt::Key_End)) {
+        event->accept();
+        return;
+    }
+    AppPage::keyPressEvent(event);
+}
+
+bool TaskHistoryScreen::goToEntry(bool last) {
+    const std::vector<TaskHistoryEntry*> shown = entries();
+    if (shown.empty()) return false;
+    TaskHistoryEntry* entry = last ? shown.back() : shown.front();
+    QWidget* button = nullptr;
+    for (auto* candidate : entry->findChildren<QAbstractButton*>()) {
+        if (candidate->isVisibleTo(entry) && (candidate->focusPolicy() & Qt::TabFocus) != 0) {
+            button = candidate;
+            break;
+        }
+    }
+    // The list's own end (the last entry's last line), or its start.
+    QScrollBar* bar = _scroll->verticalScrollBar();
+    bar->setValue(last ? bar->maximum() : bar->minimum());
+    if (button != nullptr) button->setFocus(Qt::OtherFocusReason);
+    return true;
 }
 
 std::vector<TaskHistoryEntry*> TaskHistoryScreen::entries() const {

@@ -17,6 +17,9 @@ CheckedRow::CheckedRow(const QString& text, int depth, QWidget* parent) : QWidge
     QFont font = _label->font();
     font.setPixelSize(16);
     _label->setFont(font);
+    // The box is named by the row's text (not as the label's buddy, which
+    // would read an "&" of a device's key as a mnemonic).
+    _box->setAccessibleName(text);
     layout->addWidget(_box);
     layout->addWidget(_label, 1);
     setCursor(Qt::PointingHandCursor);

@@ -10,4 +10,5 @@ JsonHeader::JsonHeader(std::string key, CheckedMapRoot::Path path, QWidget* pare
       _path(std::move(path)) {
     setObjectName(JsonWidgetTree::rowName(_path, _key));
     checkBox()->setObjectName(JsonWidgetTree::checkName(_path, _key));
+    checkBox()->setAccessibleDescription(JsonWidgetTree::placeText(_path));
 }

@@ -11,4 +11,5 @@ JsonItem::JsonItem(std::string key, const QString& valueText, CheckedMapRoot::Pa
       _path(std::move(path)) {
     setObjectName(JsonWidgetTree::rowName(_path, _key));
     checkBox()->setObjectName(JsonWidgetTree::checkName(_path, _key));
+    checkBox()->setAccessibleDescription(JsonWidgetTree::placeText(_path));
 }

@@ -46,6 +46,12 @@ QString JsonWidgetTree::checkName(const CheckedMapRoot::Path& path, const std::s
     return QStringLiteral("cloneCheck:") + joined(path, key);
 }
 
+QString JsonWidgetTree::placeText(const CheckedMapRoot::Path& path) {
+    QStringList keys;
+    for (const auto& key : path) keys << QString::fromStdString(key);
+    return keys.isEmpty() ? QString() : QStringLiteral("In ") + keys.join(QStringLiteral(" / "));
+}
+
 void JsonWidgetTree::addRows(const ordered_json& map, const CheckedMapRoot::Path& path) {
     for (auto it = map.begin(); it != map.end(); ++it) {
         CheckedRow* row = nullptr;

@@ -31,6 +31,9 @@ public:
     // "cloneRow:" and "cloneCheck:" followed by the path and the key joined by "/".
     static QString rowName(const CheckedMapRoot::Path& path, const std::string& key);
     static QString checkName(const CheckedMapRoot::Path& path, const std::string& key);
+    // Where a row stands, for a screen reader that sees no indent: "In " and
+    // the path joined by " / "; empty at the top.
+    static QString placeText(const CheckedMapRoot::Path& path);
 
     int rowCount() const { return static_cast<int>(_rows.size()); }
 

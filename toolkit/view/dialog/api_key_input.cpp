@@ -26,6 +26,7 @@ ApiKeyInput::ApiKeyInput(FieldErrorCubit& error, QWidget* parent) : QWidget(pare
 
     _input = new SecretLineEdit(this);
     _input->setObjectName(QStringLiteral("apiKeyInput"));
+    label->setBuddy(_input);
     _input->setValidator(new CharFilterValidator(QStringLiteral("[A-Za-z0-9]"), _input));
     layout->addWidget(_input);
 

@@ -24,6 +24,7 @@ AddApiKeyDialog::AddApiKeyDialog(int64_t minerCount, const QString& modelLine, Q
     content->addWidget(label);
     _description = new QLineEdit(this);
     _description->setObjectName(QStringLiteral("descriptionInput"));
+    label->setBuddy(_description);
     _description->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     connect(_description, &QLineEdit::textChanged, this, [this] { _descriptionError.cleanErr(); });
     content->addWidget(_description);

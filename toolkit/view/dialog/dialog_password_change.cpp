@@ -32,6 +32,7 @@ SecretLineEdit* ChangePasswordAlertDialog::addPasswordInput(const QString& label
     content->addWidget(caption);
     auto* input = new SecretLineEdit(this);
     input->setObjectName(name + QStringLiteral("Input"));
+    caption->setBuddy(input);
     connect(input, &QLineEdit::textChanged, this, [&error] { error.cleanErr(); });
     content->addWidget(input);
     auto* line = new FieldErrorText(error, this);

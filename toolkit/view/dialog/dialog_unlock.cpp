@@ -23,6 +23,7 @@ UnlockDialog::UnlockDialog(QWidget* parent) : AppDialog(kPasswordTitle, OutsideT
     _password = new SecretLineEdit(this);
     _password->setObjectName(QStringLiteral("unlockPassword"));
     _password->setPlaceholderText(QStringLiteral("Password"));
+    _password->setAccessibleName(QStringLiteral("Password"));
     connect(_password, &QLineEdit::returnPressed, this, &UnlockDialog::submit);
     content->addWidget(_password);
 
@@ -47,6 +48,7 @@ UnlockDialog::UnlockDialog(QWidget* parent) : AppDialog(kPasswordTitle, OutsideT
     _apiKey = new SecretLineEdit(this);
     _apiKey->setObjectName(QStringLiteral("unlockApiKey"));
     _apiKey->setPlaceholderText(QStringLiteral("Api Key"));
+    _apiKey->setAccessibleName(QStringLiteral("Api Key"));
     connect(_apiKey, &QLineEdit::returnPressed, this, &UnlockDialog::submit);
     content->addWidget(_apiKey);
 

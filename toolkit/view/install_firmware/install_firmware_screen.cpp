@@ -34,6 +34,7 @@ QLineEdit* field(const QString& label, const char* name, const QString& text, bo
     caption->setFont(AppTheme::bodySmall());
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
+    caption->setBuddy(edit);
     edit->setPlaceholderText(label);
     edit->setMinimumWidth(240);
     if (digits) {
@@ -91,6 +92,7 @@ InstallFirmwareScreen::InstallFirmwareScreen(std::vector<std::shared_ptr<Miner>>
     auto* select = new QPushButton(AppIcons::icon(QStringLiteral("folder"), AppColors::of(AppColors::blueGrey800)),
                                    QStringLiteral("Select"), left);
     select->setObjectName(QStringLiteral("installSelectFolder"));
+    select->setAccessibleName(QStringLiteral("Select firmwares directory"));
     auto* selectRow = new QHBoxLayout;
     selectRow->addWidget(select);
     selectRow->addStretch(1);
@@ -109,9 +111,12 @@ InstallFirmwareScreen::InstallFirmwareScreen(std::vector<std::shared_ptr<Miner>>
     form->addWidget(_portError);
     form->addSpacing(16);
     auto* modelRow = new QHBoxLayout;
-    modelRow->addWidget(new QLabel(QStringLiteral("Miner model: "), left));
+    auto* modelLabel = new QLabel(QStringLiteral("Miner model: "), left);
+    modelRow->addWidget(modelLabel);
     _modelBox = new QComboBox(left);
     _modelBox->setObjectName(QStringLiteral("installMinerModel"));
+    modelLabel->setBuddy(_modelBox);
+    _modelBox->setAccessibleName(QStringLiteral("Miner model"));
     _modelBox->addItem(detectAutomaticallyText(), -1);
     for (const auto model : installFwForceModels()) {
         _modelBox->addItem(installFwForceModelDisplayText(model), static_cast<int>(model));
@@ -135,6 +140,7 @@ InstallFirmwareScreen::InstallFirmwareScreen(std::vector<std::shared_ptr<Miner>>
     for (const auto& miner : _miners) ips << miner->ip();
     auto* targets = new QListView(right);
     targets->setObjectName(QStringLiteral("installTargets"));
+    targets->setAccessibleName(QStringLiteral("Install firmware on"));
     targets->setModel(new QStringListModel(ips, targets));
     targets->setEditTriggers(QAbstractItemView::NoEditTriggers);
     targets->setSelectionMode(QAbstractItemView::NoSelection);

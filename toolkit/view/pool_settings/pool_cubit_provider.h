@@ -14,8 +14,9 @@ class PoolRow;
 class PoolCubitProvider : public QWidget {
     Q_OBJECT
 public:
-    // The slot must outlive the row.
-    PoolCubitProvider(const QString& title, int number, PoolChange& slot, QWidget* parent = nullptr);
+    // Both slots must outlive the row (PoolRow: what each holds).
+    PoolCubitProvider(const QString& title, int number, PoolChange& shown, PoolChange& kept,
+                      QWidget* parent = nullptr);
     ~PoolCubitProvider() override;
 
     PoolErrCubit& errors() const { return *_errors; }

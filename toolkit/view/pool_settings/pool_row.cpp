@@ -18,13 +18,17 @@ namespace {
 
 QString named(const char* name, int number) { return QLatin1String(name) + QString::number(number); }
 
-// A labelled input (a hidden one for a secret), placed in a line of its own.
-QLineEdit* input(const QString& label, const QString& name, QVBoxLayout* column, QWidget* parent,
-                 QHBoxLayout** line = nullptr, bool secret = false) {
+// A labelled input (a hidden one for a secret), placed in a line of its own;
+// its accessible name says which slot it belongs to ("Pool 1 address").
+QLineEdit* input(const QString& label, const QString& name, const QString& fieldName, QVBoxLayout* column,
+                 QWidget* parent, QHBoxLayout** line = nullptr, bool secret = false) {
     column->addSpacing(8);
-    column->addWidget(new QLabel(label, parent));
+    auto* caption = new QLabel(label, parent);
+    column->addWidget(caption);
     QLineEdit* edit = secret ? new SecretLineEdit(parent) : new QLineEdit(parent);
     edit->setObjectName(name);
+    caption->setBuddy(edit);
+    edit->setAccessibleName(fieldName);
     if (!secret) edit->setInputMethodHints(Qt::ImhNoPredictiveText | Qt::ImhNoAutoUppercase);
     auto* row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
@@ -43,9 +47,9 @@ const std::vector<PoolRow::Item>& PoolRow::dropdownItems() {
     return items;
 }
 
-PoolRow::PoolRow(const QString& title, int number, PoolChange& slot, PoolErrCubit& errors, PoolMarkerCubit& marker,
-                 QWidget* parent)
-    : QWidget(parent), _slot(slot), _errors(errors), _marker(marker) {
+PoolRow::PoolRow(const QString& title, int number, PoolChange& shown, PoolChange& kept, PoolErrCubit& errors,
+                 PoolMarkerCubit& marker, QWidget* parent)
+    : QWidget(parent), _slot(shown), _kept(kept), _errors(errors), _marker(marker) {
     setObjectName(named("poolRow", number));
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(0, 8, 0, 8);
@@ -61,6 +65,8 @@ PoolRow::PoolRow(const QString& title, int number, PoolChange& slot, PoolErrCubi
     first->addSpacing(16);
     _actions = new QComboBox(this);
     _actions->setObjectName(named("poolMarker", number));
+    heading->setBuddy(_actions);
+    _actions->setAccessibleName(title + QStringLiteral(" action"));
     for (const auto& item : dropdownItems()) _actions->addItem(item.text);
     first->addWidget(_actions);
     first->addStretch(1);
@@ -71,13 +77,16 @@ PoolRow::PoolRow(const QString& title, int number, PoolChange& slot, PoolErrCubi
     auto* fields = new QVBoxLayout(_inputs);
     fields->setContentsMargins(0, 0, 0, 0);
     fields->setSpacing(0);
-    auto* address = input(QStringLiteral("Pool address"), named("poolAddress", number), fields, _inputs);
+    auto* address = input(QStringLiteral("Pool address"), named("poolAddress", number),
+                          title + QStringLiteral(" address"), fields, _inputs);
     QHBoxLayout* workerLine = nullptr;
-    auto* worker = input(QStringLiteral("Worker"), named("poolWorker", number), fields, _inputs, &workerLine);
+    auto* worker = input(QStringLiteral("Worker"), named("poolWorker", number), title + QStringLiteral(" worker"),
+                         fields, _inputs, &workerLine);
     _counter = new QLabel(_inputs);
     _counter->setObjectName(named("poolWorkerCounter", number));
     workerLine->addWidget(_counter);
-    auto* password = input(QStringLiteral("Password"), named("poolPassword", number), fields, _inputs, nullptr, true);
+    auto* password = input(QStringLiteral("Password"), named("poolPassword", number),
+                           title + QStringLiteral(" password"), fields, _inputs, nullptr, true);
     column->addWidget(_inputs);
 
     // The slot's texts, as they are (a worker read from a miner is not filtered).
@@ -100,16 +109,22 @@ PoolRow::PoolRow(const QString& title, int number, PoolChange& slot, PoolErrCubi
             index >= 0 && index < static_cast<int>(dropdownItems().size()) ? dropdownItems()[index].marker
                                                                              : PoolMarker::skip;
         _marker.set(chosen);
+        _kept.setMarker(chosen);
         _errors.setError(_slot.setMarker(chosen));
     });
-    connect(address, &QLineEdit::textChanged, this,
-            [this](const QString& text) { _errors.setError(_slot.setUrl(text)); });
+    connect(address, &QLineEdit::textChanged, this, [this](const QString& text) {
+        _kept.setUrl(text);
+        _errors.setError(_slot.setUrl(text));
+    });
     connect(worker, &QLineEdit::textChanged, this, [this](const QString& text) {
         _counter->setText(QStringLiteral("%1/%2").arg(text.size()).arg(WorkerInputValidator::maxLength));
+        _kept.setWorker(text);
         _errors.setError(_slot.setWorker(text));
     });
-    connect(password, &QLineEdit::textChanged, this,
-            [this](const QString& text) { _errors.setError(_slot.setPass(text)); });
+    connect(password, &QLineEdit::textChanged, this, [this](const QString& text) {
+        _kept.setPass(text);
+        _errors.setError(_slot.setPass(text));
+    });
     _markerSubscription = _marker.listen([this](const PoolMarker& shown) { showMarker(shown); });
 }
 

@@ -16,8 +16,11 @@ class QLabel;
 // One slot of the pools page: the title and the action drop-down, then, for
 // "Edit", the inputs "Pool address", "Worker" (filtered, with a length
 // counter) and "Password" (hidden, with a reveal action), and the row's
-// message in red. Every change is stored in the slot at once and its
-// validation published to the message holder.
+// message in red. The row shows `shown`, the page's own copy of the slot
+// (with one miner's pool over it): every change is stored there, and in the
+// program-wide slot `kept` at once, and the validation of `shown` is
+// published to the message holder. So `kept` holds only what the operator
+// chose and typed, never a miner's pool that was merely shown.
 //
 // Object names, N being the slot number: "poolRowN", "poolTitleN",
 // "poolMarkerN", "poolInputsN", "poolAddressN", "poolWorkerN",
@@ -25,9 +28,9 @@ class QLabel;
 class PoolRow : public QWidget {
     Q_OBJECT
 public:
-    // The slot and both holders must outlive the row.
-    PoolRow(const QString& title, int number, PoolChange& slot, PoolErrCubit& errors, PoolMarkerCubit& marker,
-            QWidget* parent = nullptr);
+    // Both slots and both holders must outlive the row.
+    PoolRow(const QString& title, int number, PoolChange& shown, PoolChange& kept, PoolErrCubit& errors,
+            PoolMarkerCubit& marker, QWidget* parent = nullptr);
 
     // The actions of the drop-down, in order: edit, skip, empty.
     struct Item {
@@ -40,6 +43,7 @@ private:
     void showMarker(PoolMarker marker);
 
     PoolChange& _slot;
+    PoolChange& _kept;
     PoolErrCubit& _errors;
     PoolMarkerCubit& _marker;
     QComboBox* _actions;

@@ -16,9 +16,13 @@ PoolSettingsPage::PoolSettingsPage(int minersCount, QString modelLine, std::opti
     : AppPage(QStringLiteral("Configure pools"), true, parent) {
     setObjectName(QStringLiteral("poolSettingsPage"));
     addTitleBarWidget(new TasksProgress);
+    // What the operator chose and typed last time, with the one miner's
+    // pools over it; the miner's pools stay out of the program-wide slots.
+    _slots.reserve(PoolChangeSlots::count);
     for (int k = 1; k <= PoolChangeSlots::count; ++k) {
+        _slots.push_back(PoolChangeSlots::slot(k).clone());
         if (pools && static_cast<int>(pools->size()) >= k) {
-            PoolChangeSlots::slot(k).fillFromMinerPool((*pools)[static_cast<std::size_t>(k - 1)]);
+            _slots.back().fillFromMinerPool((*pools)[static_cast<std::size_t>(k - 1)]);
         }
     }
 
@@ -38,7 +42,8 @@ PoolSettingsPage::PoolSettingsPage(int minersCount, QString modelLine, std::opti
     help->setTextInteractionFlags(Qt::TextSelectableByMouse);
     column->addWidget(help);
     for (int k = 1; k <= PoolChangeSlots::count; ++k) {
-        auto* row = new PoolCubitProvider(QStringLiteral("Pool %1").arg(k), k, PoolChangeSlots::slot(k), content);
+        auto* row = new PoolCubitProvider(QStringLiteral("Pool %1").arg(k), k, _slots[static_cast<std::size_t>(k - 1)],
+                                          PoolChangeSlots::slot(k), content);
         row->setMaximumWidth(720);
         column->addWidget(row);
     }
@@ -77,12 +82,12 @@ QString PoolSettingsPage::helpText() {
 }
 
 void PoolSettingsPage::apply() {
-    for (int k = 1; k <= PoolChangeSlots::count; ++k) {
-        if (PoolChangeSlots::slot(k).validate()) return;
+    for (auto& slot : _slots) {
+        if (slot.validate()) return;
     }
     ChangePoolsTarget target;
-    target.pool1 = PoolChangeSlots::slot(1).clone();
-    target.pool2 = PoolChangeSlots::slot(2).clone();
-    target.pool3 = PoolChangeSlots::slot(3).clone();
+    target.pool1 = _slots[0].clone();
+    target.pool2 = _slots[1].clone();
+    target.pool3 = _slots[2].clone();
     if (auto* navigator = Navigator::of(this)) navigator->pop(QVariant::fromValue(target));
 }

@@ -30,6 +30,8 @@ TreadCountInput::TreadCountInput(TaskTreadCountCubit& count, QWidget* parent) : 
     auto* second = new QHBoxLayout;
     _limited = new QRadioButton(this);
     _limited->setObjectName(QStringLiteral("threadsLimited"));
+    // The option's title is the field beside it.
+    _limited->setAccessibleName(QStringLiteral("Limited thread amount"));
     second->addWidget(_limited);
     auto* fieldColumn = new QVBoxLayout;
     fieldColumn->setSpacing(2);
@@ -40,6 +42,7 @@ TreadCountInput::TreadCountInput(TaskTreadCountCubit& count, QWidget* parent) : 
     fieldColumn->addWidget(label);
     _field = new QLineEdit(this);
     _field->setObjectName(QStringLiteral("threadsAmount"));
+    label->setBuddy(_field);
     _field->setValidator(new CharFilterValidator(QStringLiteral("[0-9]"), _field));
     _field->setMaxLength(5);
     _field->setInputMethodHints(Qt::ImhDigitsOnly);

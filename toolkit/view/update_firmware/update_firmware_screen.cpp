@@ -55,6 +55,7 @@ UpdateFirmwareScreen::UpdateFirmwareScreen(std::vector<std::shared_ptr<Miner>> m
     box->setStyleSheet(QStringLiteral("#updateFileBox { border: 1px solid #9E9E9E; border-radius: 8px; }"));
     box->setCursor(Qt::PointingHandCursor);
     box->setFocusPolicy(Qt::StrongFocus);  // Space or Enter opens the picker too
+    box->setAccessibleName(QStringLiteral("Firmware file"));
     box->setMinimumHeight(180);
     box->installEventFilter(this);
     _fileBox = box;
@@ -166,4 +167,5 @@ void UpdateFirmwareScreen::showFile() {
     _fileIcon->setPixmap(AppIcons::pixmap(picked ? QStringLiteral("file_present") : QStringLiteral("upload_file"),
                                           colour, 96));
     _fileName->setText(picked ? picked->name : noFileText());
+    _fileBox->setAccessibleDescription(_fileName->text());
 }

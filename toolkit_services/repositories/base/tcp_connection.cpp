@@ -175,9 +175,19 @@ QCoro::Task<std::unique_ptr<TcpConnection>> TcpConnection::open(QString host, qu
     std::unique_ptr<TcpConnection> conn(new TcpConnection());
     conn->_cancel = cancel;
     conn->throwIfFailed();
-    // The reset watch holds a second descriptor.
-    conn->_slot = co_await SocketBudget::instance().acquire(resetWatch == ResetWatch::on ? 2 : 1, cancel);
+    const QString where = endpoint(host, port);
+    // The reset watch holds a second descriptor: both in one grant.
+    SocketBudget::Grant grant =
+        co_await SocketBudget::instance().acquire(resetWatch == ResetWatch::on ? 2 : 1, cancel);
     conn->throwIfFailed();
+    if (!grant.slot.isHeld()) {
+        if (grant.refusal == SocketBudget::Refusal::timedOut || grant.refusal == SocketBudget::Refusal::secondGrant) {
+            throw TcpConnectionException(TcpConnectionException::descriptorLimit,
+                                         SocketBudget::instance().refusalMessage(grant.refusal, where));
+        }
+        throw TcpConnectionException(TcpConnectionException::cancelled, QStringLiteral("Request cancelled"));
+    }
+    conn->_slot = std::move(grant.slot);
     QSslSocket* ssl = nullptr;
     if (tls) {
         if (!QSslSocket::supportsSsl()) {
@@ -196,12 +206,15 @@ QCoro::Task<std::unique_ptr<TcpConnection>> TcpConnection::open(QString host, qu
     TcpConnection* self = conn.get();
     QObject::connect(socket, &QIODevice::readyRead, socket, [self] { self->pullAvailable(); });
     if (cancel) {
-        conn->_cancelState = std::make_shared<CancelState>(
-            CancelState{CancelRegistration(cancel, [socket] { socket->abort(); })});
+        // Closed at once: its descriptors come back even if the coroutine never resumes.
+        conn->_cancelState = std::make_shared<CancelState>(CancelState{CancelRegistration(cancel, [self] {
+            self->_socket->abort();
+            self->releaseShadow();
+            self->_slot.release();
+        })});
     }
 
     const auto deadline = Clock::now() + timeout;
-    const QString where = endpoint(host, port);
     auto timedOut = [&] {
         socket->abort();
         return TcpConnectionException(TcpConnectionException::connectTimeout,

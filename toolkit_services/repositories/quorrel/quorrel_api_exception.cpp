@@ -28,8 +28,8 @@ QString jsonText(const ordered_json& json) {
 
 }  // namespace
 
-QuorrelApiException::QuorrelApiException(QString message, std::exception_ptr innerError)
-    : ApiException(std::move(message), std::move(innerError), true) {}
+QuorrelApiException::QuorrelApiException(QString message, std::exception_ptr innerError, Answer answer)
+    : ApiException(std::move(message), std::move(innerError), true, answer) {}
 
 QuorrelApiException QuorrelApiException::fromResponse(const HttpResponse& response) {
     // The body as the client would hand it over: decoded JSON for a JSON reply, else text.
@@ -40,7 +40,7 @@ QuorrelApiException QuorrelApiException::fromResponse(const HttpResponse& respon
         if (err != json->end() && !err->is_null()) {
             return QuorrelApiException(
                 HttpApiError::unauthorizedPrefix(response.statusCode) + ApiException::bodyExcerpt(jsonText(*err)),
-                HttpApiError::plainError(body));
+                HttpApiError::plainError(body), ApiException::answerOfStatus(response.statusCode));
         }
     }
     return HttpApiError::statusError<QuorrelApiException>(response, body);

@@ -12,7 +12,7 @@
 // headers or bodies, so no token, key or password reaches it.
 class QuorrelApiException : public ApiException {
 public:
-    QuorrelApiException(QString message, std::exception_ptr innerError = nullptr);
+    QuorrelApiException(QString message, std::exception_ptr innerError = nullptr, Answer answer = Answer::other);
 
     // A reply with a status that is not a success:
     //  - "Unauthorized - " before the rest for 401 and 403;
@@ -26,5 +26,6 @@ public:
     // Any failure of a request: a refused status as fromResponse; a transport
     // failure with the client's message; a QuorrelApiException unchanged;
     // anything else "Unknown error". The inner error holds the failure's text.
+    // The answer follows the status, none for a transport failure.
     static QuorrelApiException fromError(const std::exception_ptr& error);
 };

@@ -106,8 +106,9 @@ QCoro::Task<std::optional<AntminerSummaryDto>> QuorrelRepository::summary(Header
     return safeRead<AntminerSummaryDto>(_client, QStringLiteral("/summary"), std::move(headers));
 }
 
-QCoro::Task<std::optional<AntminerStatusDto>> QuorrelRepository::status(Headers headers) const {
-    return safeRead<AntminerStatusDto>(_client, QStringLiteral("/status"), std::move(headers));
+QCoro::Task<AntminerStatusDto> QuorrelRepository::checkedStatus(Headers headers) const {
+    return isolatedExecute<AntminerStatusDto>(Job::job<AntminerStatusDto>(
+        _client, makeRequest("GET", QStringLiteral("/status"), headers), &readRecord<AntminerStatusDto>));
 }
 
 QCoro::Task<std::optional<AntminerInfoDto>> QuorrelRepository::info(Headers headers) const {

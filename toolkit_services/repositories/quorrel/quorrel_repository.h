@@ -22,8 +22,9 @@
 
 // The client of the device's HTTP JSON API under "http://<address>/api/v1"
 // (an address with ":port" keeps its port). Every request runs on the worker
-// pool on a copy of the client. The reads give no answer on any failure; the
-// other operations raise QuorrelApiException (or a worker pool failure).
+// pool on a copy of the client. The reads give no answer on any failure (but
+// checkedStatus); the other operations raise QuorrelApiException (or a
+// worker pool failure).
 class QuorrelRepository : public Repository {
 public:
     // The authorisation headers of a miner: none, or the one header of its
@@ -40,7 +41,9 @@ public:
     const HttpClient& client() const { return _client; }
 
     QCoro::Task<std::optional<AntminerSummaryDto>> summary(Headers headers) const;
-    QCoro::Task<std::optional<AntminerStatusDto>> status(Headers headers) const;
+    // The status read raises its failure, so that the caller can tell a
+    // refusal from no answer (ApiException::answerOf).
+    QCoro::Task<AntminerStatusDto> checkedStatus(Headers headers) const;
     QCoro::Task<std::optional<AntminerInfoDto>> info(Headers headers) const;
     QCoro::Task<std::optional<nlohmann::ordered_json>> getSettings(Headers headers) const;
     QCoro::Task<std::optional<nlohmann::ordered_json>> getLayout(Headers headers) const;

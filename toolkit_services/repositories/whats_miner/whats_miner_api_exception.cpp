@@ -2,8 +2,8 @@
 
 #include "toolkit_services/repositories/base/http_api_error.h"
 
-WhatsMinerApiException::WhatsMinerApiException(QString message, std::exception_ptr innerError)
-    : ApiException(std::move(message), std::move(innerError), true) {}
+WhatsMinerApiException::WhatsMinerApiException(QString message, std::exception_ptr innerError, Answer answer)
+    : ApiException(std::move(message), std::move(innerError), true, answer) {}
 
 // The body is always shown as text, never decoded.
 WhatsMinerApiException WhatsMinerApiException::fromResponse(const HttpResponse& response) {

@@ -12,7 +12,7 @@
 // headers or bodies, so no password, cookie or token reaches it.
 class WhatsMinerApiException : public ApiException {
 public:
-    WhatsMinerApiException(QString message, std::exception_ptr innerError = nullptr);
+    WhatsMinerApiException(QString message, std::exception_ptr innerError = nullptr, Answer answer = Answer::other);
 
     // "Unauthorized - " for 401 and 403, then "[" status "]: " and the body
     // text (the reason phrase for an empty body). The inner error holds the body.

@@ -1,6 +1,7 @@
 #include "toolkit_services/services/isolate_service/app_isolate.h"
 
-#include <QDeadlineTimer>
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMetaObject>
 #include <QMutex>
@@ -10,12 +11,18 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "toolkit_services/exceptions/app_exception.h"
+#include "toolkit_services/repositories/base/descriptor_reserve.h"
+#include "toolkit_services/repositories/base/socket_budget.h"
 #include "toolkit_services/util/broadcast_stream.h"
 #if defined(Q_OS_LINUX)
 #include "toolkit_services/services/isolate_service/epoll_event_dispatcher.h"
@@ -144,9 +151,31 @@ private:
 
 namespace {
 
-std::chrono::milliseconds gJoinTimeout{3000};
+// Turns of posted events that cancelled work gets to wind up in once the
+// loop has stopped (each turn resumes what the last one let go on).
+constexpr int kWindUpTurns = 64;
+
+QString startFailure(const QString& name, const QString& cause) {
+    return QStringLiteral("Cannot start the worker %1: %2").arg(name, cause);
+}
+
+QString causeOf(int error) {
+    if (error == EMFILE || error == ENFILE) {
+        return QStringLiteral("the open-files limit (%1) is reached").arg(SocketBudget::openFilesLimit());
+    }
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 }  // namespace
+
+// Threads of retired workers, until they are joined (main thread).
+struct AppIsolate::Retired {
+    static std::vector<std::unique_ptr<QThread>>& threads() {
+        // Never destroyed: a thread left running at exit is not deleted under itself.
+        static auto* const list = new std::vector<std::unique_ptr<QThread>>();
+        return *list;
+    }
+};
 
 // Runs one function on the worker thread and posts its outcome. Never throws.
 QCoro::Task<void> AppIsolate::runJob(std::shared_ptr<WorkerState> state, QString id,
@@ -211,10 +240,16 @@ void AppIsolate::runThread(const std::shared_ptr<WorkerState>& worker, const std
         left.swap(inbox->items);
     }
     left.clear();
-    // Whatever is still in flight aborts its I/O before the thread ends.
+    // Whatever is still in flight aborts its I/O and winds up from the
+    // events its cancellation posted, before the thread ends.
     worker->closing = true;
-    worker->cancelAll();
     worker->loop = nullptr;
+    worker->cancelAll();
+    for (int turn = 0; turn < kWindUpTurns && !worker->inFlight.empty(); ++turn) {
+        QCoreApplication::sendPostedEvents();
+    }
+    // Work that still did not end is abandoned: what it holds goes back.
+    SocketBudget::instance().releaseThread();
     worker->context = nullptr;
     context.reset();
 }
@@ -225,25 +260,37 @@ AppIsolate::AppIsolate(QString name)
       _main(std::make_shared<MainState>()),
       _worker(std::make_shared<WorkerState>()),
       _inbox(std::make_shared<Inbox>()) {
+    reapRetired();
     _receiver = new QObject();
     _channel->receiver = _receiver;
     _channel->main = _main;
     _worker->channel = _channel;
-
-    _thread = QThread::create([worker = _worker, inbox = _inbox]() { runThread(worker, inbox); });
-    _thread->setObjectName(_name);
+    // Its descriptors are kept from the device sockets before they are opened.
+    DescriptorReserve::instance().workerStarted();
+    std::unique_ptr<QAbstractEventDispatcher> dispatcher;
 #if defined(Q_OS_LINUX)
-    // A worker holds hundreds of sockets: waking must not cost all of them.
-    _thread->setEventDispatcher(new EpollEventDispatcher());
+    try {
+        // A worker holds hundreds of sockets: waking must not cost all of them.
+        dispatcher = std::make_unique<EpollEventDispatcher>();
+    } catch (const std::system_error& error) {
+        DescriptorReserve::instance().workerEnded();
+        releaseReceiver();
+        throw AppException(startFailure(_name, causeOf(error.code().value())));
+    }
 #endif
+    _thread.reset(QThread::create([worker = _worker, inbox = _inbox]() { runThread(worker, inbox); }));
+    _thread->setObjectName(_name);
+    if (dispatcher) _thread->setEventDispatcher(dispatcher.release());
     _thread->start();
+    if (!_thread->isRunning() && !_thread->isFinished()) {
+        _thread.reset();
+        DescriptorReserve::instance().workerEnded();
+        releaseReceiver();
+        throw AppException(startFailure(_name, QStringLiteral("no thread could be started")));
+    }
 }
 
 AppIsolate::~AppIsolate() { kill(); }
-
-std::chrono::milliseconds AppIsolate::joinTimeout() { return gJoinTimeout; }
-
-void AppIsolate::setJoinTimeout(std::chrono::milliseconds timeout) { gJoinTimeout = timeout; }
 
 bool AppIsolate::isRunning() const {
     if (_closed) return false;
@@ -310,34 +357,53 @@ void AppIsolate::kill() {
     if (_killed) return;
     close();
     _killed = true;
-    if (_thread != nullptr) {
-        if (_thread->wait(QDeadlineTimer(gJoinTimeout))) {
-            delete _thread;
-        } else {
-            // A function blocks the thread: let it end on its own.
-            deleteWhenFinished(_thread);
-        }
-        _thread = nullptr;
+    if (_thread) {
+        _thread->wait();
+        _thread.reset();
+        DescriptorReserve::instance().workerEnded();
     }
     releaseReceiver();
 }
 
-void AppIsolate::release() {
+void AppIsolate::retire() {
     if (_killed) return;
     close();
     _killed = true;
-    if (_thread != nullptr) {
-        deleteWhenFinished(_thread);
-        _thread = nullptr;
+    if (_thread) {
+        QThread* thread = _thread.get();
+        Retired::threads().push_back(std::move(_thread));
+        // Joined from the main loop once it has ended, or by joinRetired().
+        if (auto* app = QCoreApplication::instance()) {
+            QObject::connect(thread, &QThread::finished, app, [] { reapRetired(); }, Qt::QueuedConnection);
+        }
     }
     releaseReceiver();
 }
 
-void AppIsolate::deleteWhenFinished(QThread* thread) {
-    // Queued to this thread, which owns the object; a second deleteLater is harmless.
-    QObject::connect(thread, &QThread::finished, thread, &QObject::deleteLater);
-    if (thread->isFinished()) thread->deleteLater();
+void AppIsolate::reapRetired() {
+    auto& threads = Retired::threads();
+    for (auto it = threads.begin(); it != threads.end();) {
+        if ((*it)->isFinished()) {
+            (*it)->wait();
+            it = threads.erase(it);
+            DescriptorReserve::instance().workerEnded();
+        } else {
+            ++it;
+        }
+    }
 }
+
+void AppIsolate::joinRetired() {
+    auto threads = std::move(Retired::threads());
+    Retired::threads().clear();
+    for (auto& thread : threads) {
+        thread->wait();
+        thread.reset();
+        DescriptorReserve::instance().workerEnded();
+    }
+}
+
+int AppIsolate::retiredCount() { return static_cast<int>(Retired::threads().size()); }
 
 void AppIsolate::releaseReceiver() {
     if (_receiver != nullptr) {

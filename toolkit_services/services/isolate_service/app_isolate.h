@@ -2,6 +2,7 @@
 
 #include <QCoroTask>
 #include <QString>
+#include <QThread>
 
 #include <any>
 #include <chrono>
@@ -13,7 +14,6 @@
 #include "toolkit_services/util/stream_subscription.h"
 
 class QObject;
-class QThread;
 
 // One worker: a thread with its own event loop and a context object created
 // inside that thread. Work goes in as a value and runs there as a coroutine,
@@ -26,19 +26,20 @@ public:
     // A function to run on the worker; captures copies only.
     using WorkItem = std::function<QCoro::Task<std::any>(WorkerContext)>;
 
-    // How long the worker lets cancelled functions wind up after close().
+    // How long the worker lets cancelled functions wind up after close()
+    // while its loop still waits for I/O; what is left then resumes from its
+    // posted events before the thread ends, and whatever is still held after
+    // that goes back to the socket budget.
     static constexpr std::chrono::milliseconds closeGrace{250};
-    // How long kill() waits for the thread to end before leaving it to end
-    // on its own (3 s; settable for tests).
-    static std::chrono::milliseconds joinTimeout();
-    static void setJoinTimeout(std::chrono::milliseconds timeout);
 
     // Starts the worker without waiting for it: work sent before it has
-    // started waits and runs once it has.
+    // started waits and runs once it has. Throws AppException when it cannot
+    // be started (its epoll set, its wake-up or its thread), naming the
+    // open-files limit when that is the cause.
     explicit AppIsolate(QString name);
     AppIsolate(const AppIsolate&) = delete;
     AppIsolate& operator=(const AppIsolate&) = delete;
-    // Closes and kills the worker when that has not happened yet.
+    // Closes and joins the worker when that has not happened yet.
     ~AppIsolate();
 
     const QString& name() const { return _name; }
@@ -61,24 +62,29 @@ public:
     // its loop when they have ended (at most closeGrace later).
     void close();
 
-    // close(), then waits for the thread to end (at most joinTimeout). A thread
-    // that does not end in time is left to end on its own and is deleted then.
+    // close(), then waits for the thread to end (join).
     void kill();
 
-    // close(), and leaves the thread to end on its own (it is deleted then);
-    // does not wait for it.
-    void release();
+    // close(), and hands the thread to the retired workers: it ends on its
+    // own, without being waited for here; joinRetired() waits for it.
+    void retire();
+
+    // Waits for the thread of every retired worker to end. Main thread.
+    static void joinRetired();
+    // Retired workers whose thread has not been joined yet. Main thread.
+    static int retiredCount();
 
 private:
     struct Channel;
     struct Inbox;
     struct MainState;
     struct WorkerState;
+    struct Retired;
 
     static QCoro::Task<void> runJob(std::shared_ptr<WorkerState> state, QString id, WorkItem function);
     static void runThread(const std::shared_ptr<WorkerState>& worker, const std::shared_ptr<Inbox>& inbox);
-    // Deletes the thread once it has ended.
-    static void deleteWhenFinished(QThread* thread);
+    // Joins and deletes the retired threads that have ended.
+    static void reapRetired();
     void releaseReceiver();
 
     QString _name;
@@ -86,7 +92,7 @@ private:
     std::shared_ptr<MainState> _main;
     std::shared_ptr<WorkerState> _worker;
     std::shared_ptr<Inbox> _inbox;
-    QThread* _thread = nullptr;
+    std::unique_ptr<QThread> _thread;
     QObject* _receiver = nullptr; // lives in the main thread
     bool _closed = false;
     bool _killed = false;

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <stdexcept>
+#include <system_error>
 
 namespace {
 
@@ -30,8 +30,13 @@ constexpr std::uint32_t kTypeEvents[3] = {EPOLLIN, EPOLLOUT, EPOLLPRI};
 
 EpollEventDispatcher::EpollEventDispatcher() : _events(kMaxEvents) {
     _epoll = ::epoll_create1(EPOLL_CLOEXEC);
-    _wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (_epoll < 0 || _wake < 0) throw std::runtime_error("cannot create the worker's epoll set");
+    const int epollError = errno;
+    _wake = _epoll < 0 ? -1 : ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (_epoll < 0 || _wake < 0) {
+        const int error = _epoll < 0 ? epollError : errno;
+        if (_epoll >= 0) ::close(_epoll);
+        throw std::system_error(error, std::generic_category(), "cannot create the worker's epoll set");
+    }
     epoll_event event{};
     event.events = EPOLLIN;
     event.data.fd = _wake;

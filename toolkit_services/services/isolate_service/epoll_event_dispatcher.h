@@ -18,7 +18,8 @@ struct epoll_event;
 // queue. Level-triggered, like poll(): a notifier fires while its socket is
 // ready. Made on any thread and handed to QThread::setEventDispatcher()
 // before the thread starts; wakeUp() and interrupt() may be called from any
-// thread, everything else runs on the thread it serves.
+// thread, everything else runs on the thread it serves. The constructor
+// throws std::system_error when its epoll set or wake-up cannot be made.
 class EpollEventDispatcher final : public QAbstractEventDispatcher {
 public:
     EpollEventDispatcher();

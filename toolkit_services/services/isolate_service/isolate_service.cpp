@@ -11,6 +11,8 @@
 #include "toolkit_services/exceptions/app_exception.h"
 #include "toolkit_services/exceptions/error_text.h"
 #include "toolkit_services/models/settings/app_settings.h"
+#include "toolkit_services/repositories/base/descriptor_reserve.h"
+#include "toolkit_services/repositories/base/socket_budget.h"
 #include "toolkit_services/services/logging_service/app_logger.h"
 #include "toolkit_services/services/settings_service/settings_service.h"
 #include "toolkit_services/util/date_time_format.h"
@@ -32,78 +34,148 @@ constexpr int idCodeCount = 33;
 
 IsolateService* IsolateService::_instance = nullptr;
 
+namespace {
+
+// What failKilledLater has yet to fail.
+std::vector<std::weak_ptr<std::vector<Completer<std::any>>>>& laterKills() {
+    static std::vector<std::weak_ptr<std::vector<Completer<std::any>>>> list;
+    return list;
+}
+
+}  // namespace
+
 int IsolateService::workerCountFor(std::int64_t isolatesNumber) {
     return static_cast<int>(std::clamp<std::int64_t>(isolatesNumber, minWorkers, maxWorkers));
+}
+
+int IsolateService::plannedWorkers(const IsolateSettings& settings) {
+    const int wanted = workerCountFor(settings.isolatesNumber);
+    const std::uint64_t limit = SocketBudget::openFilesLimit();
+    const int workers = DescriptorReserve::instance().workersFor(wanted, limit);
+    if (workers < wanted) {
+        // Once for each limit and worker count asked for.
+        static std::uint64_t loggedLimit = 0;
+        static int loggedWanted = 0;
+        if (loggedLimit != limit || loggedWanted != wanted) {
+            loggedLimit = limit;
+            loggedWanted = wanted;
+            logger().w(QStringLiteral("The open-files limit (%1) holds %2 of the %3 workers set beside %4 device "
+                                      "sockets: %2 workers run")
+                           .arg(limit)
+                           .arg(workers)
+                           .arg(wanted)
+                           .arg(DescriptorReserve::instance().deviceSocketsFor(limit, workers)));
+        }
+    }
+    return workers;
 }
 
 void IsolateService::initialize() {
     if (_instance != nullptr) return;
     SettingsService* settingsService = SettingsService::instance();
     if (settingsService == nullptr) throw AppException("Settings service is not initialized");
-    _instance = new IsolateService();
-    _instance->build(*settingsService);
+    // What the process holds before any worker: kept from the device sockets.
+    DescriptorReserve::instance().measureBaseline();
+    static const bool routineAdded = [] {
+        qAddPostRoutine(&IsolateService::joinAtApplicationEnd);
+        return true;
+    }();
+    Q_UNUSED(routineAdded);
+    std::unique_ptr<IsolateService> pool(new IsolateService());
+    pool->build(*settingsService, plannedWorkers(settingsService->currentSettings().isolates));
+    _instance = pool.release();
 }
 
 IsolateService* IsolateService::instance() { return _instance; }
 
+int IsolateService::liveWorkerThreads() {
+    return (_instance != nullptr ? _instance->workerCount() : 0) + AppIsolate::retiredCount();
+}
+
 void IsolateService::dispose() {
-    if (_instance == nullptr) return;
-    std::unique_ptr<IsolateService> pool(_instance);
-    _instance = nullptr;
-    std::vector<Completer<std::any>> pending = pool->tearDown(true);
-    pool.reset();
+    Killed pending;
+    if (_instance != nullptr) {
+        std::unique_ptr<IsolateService> pool(_instance);
+        _instance = nullptr;
+        pending = pool->tearDown(true);
+    }
+    // The threads of pools replaced earlier end too.
+    AppIsolate::joinRetired();
     // Waiters resume here and may start work on a new pool.
+    failKilledNow();
     failKilled(pending);
 }
 
-void IsolateService::rebuild() {
+void IsolateService::joinAtApplicationEnd() {
+    if (_instance != nullptr) {
+        std::unique_ptr<IsolateService> pool(_instance);
+        _instance = nullptr;
+        pool->tearDown(true);
+    }
+    AppIsolate::joinRetired();
+}
+
+void IsolateService::rebuild(int workers) {
+    SettingsService& settingsService = *_settingsService;
+    std::unique_ptr<IsolateService> next(new IsolateService());
+    try {
+        next->build(settingsService, workers);
+    } catch (...) {
+        // This pool goes on, still following the settings.
+        logger().e(QStringLiteral("Could not change the workers from %1 to %2: %3. The %1 workers go on")
+                       .arg(workerCount())
+                       .arg(workers)
+                       .arg(errorText(std::current_exception())));
+        return;
+    }
     std::unique_ptr<IsolateService> old(_instance);
-    _instance = nullptr;
-    SettingsService& settingsService = *old->_settingsService;
+    _instance = next.release();
     // Old workers end on their own: nothing here waits for them.
-    std::vector<Completer<std::any>> pending = old->tearDown(false);
+    Killed pending = old->tearDown(false);
     old.reset();
-    _instance = new IsolateService();
-    _instance->build(settingsService);
     // What the waiters start next runs on the new pool.
     failKilledLater(std::move(pending));
 }
 
-std::vector<Completer<std::any>> IsolateService::tearDown(bool join) {
+IsolateService::Killed IsolateService::tearDown(bool join) {
     _settingsSubscription.cancel();
     for (auto& isolate : _isolates) isolate->close();
     for (auto& subscription : _isolatesResultSubscriptions) subscription.cancel();
 
-    std::vector<Completer<std::any>> pending;
+    Killed pending;
     for (auto& map : _completers) {
         for (const auto& entry : map) pending.push_back(entry.result);
     }
     _completers.clear();
     _callbackPorts.clear();
+    _deadlines.clear();
 
     for (auto& isolate : _isolates) {
         if (join) {
             isolate->kill();
         } else {
-            isolate->release();
+            isolate->retire();
         }
     }
+    _isolates.clear();
     return pending;
 }
 
-void IsolateService::failKilledLater(std::vector<Completer<std::any>> pending) {
+void IsolateService::failKilledLater(Killed pending) {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr) {
         failKilled(pending);
         return;
     }
-    auto rest = std::make_shared<std::vector<Completer<std::any>>>(std::move(pending));
+    auto rest = std::make_shared<Killed>(std::move(pending));
     std::reverse(rest->begin(), rest->end());
+    std::erase_if(laterKills(), [](const auto& weak) { return weak.expired(); });
+    laterKills().push_back(rest);
     QMetaObject::invokeMethod(app, [rest]() { failKilledBatch(rest); }, Qt::QueuedConnection);
 }
 
-void IsolateService::failKilledBatch(const std::shared_ptr<std::vector<Completer<std::any>>>& rest) {
-    std::vector<Completer<std::any>> batch;
+void IsolateService::failKilledBatch(const std::shared_ptr<Killed>& rest) {
+    Killed batch;
     while (!rest->empty() && batch.size() < killedPerTurn) {
         batch.push_back(std::move(rest->back()));
         rest->pop_back();
@@ -115,7 +187,19 @@ void IsolateService::failKilledBatch(const std::shared_ptr<std::vector<Completer
     failKilled(batch);
 }
 
-void IsolateService::failKilled(std::vector<Completer<std::any>>& pending) {
+void IsolateService::failKilledNow() {
+    auto lists = std::move(laterKills());
+    laterKills().clear();
+    for (const auto& weak : lists) {
+        if (auto rest = weak.lock()) {
+            Killed all = std::move(*rest);
+            rest->clear();
+            failKilled(all);
+        }
+    }
+}
+
+void IsolateService::failKilled(Killed& pending) {
     for (auto& result : pending) {
         if (result.isCompleted()) continue;
         result.completeError(std::make_exception_ptr(AppException("Isolate killed")));
@@ -134,34 +218,34 @@ IsolateService::~IsolateService() {
     _isolates.clear();
 }
 
-void IsolateService::build(SettingsService& settingsService) {
-    _settingsService = &settingsService;
+void IsolateService::build(SettingsService& settingsService, int workers) {
     const IsolateSettings& settings = settingsService.currentSettings().isolates;
+    const QString started = formatLocalDateTime(std::chrono::system_clock::now());
+    // All of them, or none: the ones started are joined when one fails.
+    std::vector<std::unique_ptr<AppIsolate>> isolates;
+    for (int i = 0; i < workers; ++i) {
+        isolates.push_back(
+            std::make_unique<AppIsolate>(QStringLiteral("appIsolate-") + QString::number(i) + u'-' + started));
+    }
+    _settingsService = &settingsService;
     _nextIndex = 0;
     _taskTimeout = std::max(settings.isolateTaskTimeoutDuration(), std::chrono::milliseconds(0));
-    const int count = workerCountFor(settings.isolatesNumber);
-    const QString started = formatLocalDateTime(std::chrono::system_clock::now());
-    for (int i = 0; i < count; ++i) {
-        _isolates.push_back(std::make_unique<AppIsolate>(QStringLiteral("appIsolate-") +
-                                                         QString::number(i) + u'-' + started));
-    }
+    _isolates = std::move(isolates);
+    _completers.resize(_isolates.size());
+    _callbackPorts.resize(_isolates.size());
     for (auto& isolate : _isolates) {
         _isolatesResultSubscriptions.push_back(
             isolate->listen([this](const IsolateMessage& message) { handleResult(message); }));
     }
-    _completers.resize(static_cast<std::size_t>(count));
-    _callbackPorts.resize(static_cast<std::size_t>(count));
     _settingsSubscription = settingsService.settings().listen(
         [this](const AppSettings& value) { onSettings(value.isolates); });
 }
 
 void IsolateService::onSettings(const IsolateSettings& settings) {
-    if (workerCountFor(settings.isolatesNumber) != workerCount()) {
-        // This object is gone after rebuild().
-        rebuild();
-        return;
-    }
     _taskTimeout = std::max(settings.isolateTaskTimeoutDuration(), std::chrono::milliseconds(0));
+    const int workers = plannedWorkers(settings);
+    // This object is gone after a rebuild that succeeds.
+    if (workers != workerCount()) rebuild(workers);
 }
 
 int IsolateService::pendingCount() const {

@@ -31,11 +31,23 @@ struct IsolateSettings;
 // fails with its error, with AppException "Isolated task timeout reached"
 // after the settings' isolateTaskTimeout, with AppException "Isolate killed"
 // when the pool is disposed or rebuilt, or with AppException "Task is not
-// properly configured" when it cannot be sent. A change of isolatesNumber in
-// the settings rebuilds the pool: the new pool is the instance before the old
-// one's pending work fails (from the event loop, after the settings delivery),
-// so what its callers start next runs there, and the old workers are not
-// waited for. Main thread only.
+// properly configured" when it cannot be sent. Main thread only.
+//
+// The pool has isolatesNumber workers, or fewer where the open-files limit
+// cannot hold that many beside a useful number of device sockets
+// (DescriptorReserve); that is logged once, naming the limit. A change of
+// the worker count in the settings rebuilds the pool: the new pool is built
+// completely first; when it cannot be (no descriptor or thread for a worker)
+// the old pool keeps running, with its pending work and its settings
+// subscription, and the failure is logged naming its cause. Otherwise the
+// new pool is the instance before the old one's pending work fails (from the
+// event loop, after the settings delivery), so what its callers start next
+// runs there; the old workers end on their own and are not waited for there.
+//
+// dispose() stops and joins every worker, those of pools replaced earlier
+// too, so no worker runs after it returns; it may be called at any moment,
+// also when there is no pool. When the application object is destroyed
+// without it, its destruction stops and joins them first.
 //
 // The function runs on a worker thread and must capture copies only (plain
 // data, implicitly shared Qt values, no QObject pointers, sockets or other
@@ -53,11 +65,14 @@ public:
     static int workerCountFor(std::int64_t isolatesNumber);
 
     // Builds the pool when there is none. Throws AppException without a
-    // settings service.
+    // settings service, or when not even one worker can be started.
     static void initialize();
     static IsolateService* instance();
-    // Tears the pool down: pending work fails with "Isolate killed".
+    // Tears the pool down and joins every worker thread (old pools' too):
+    // pending work fails with "Isolate killed" once they have ended.
     static void dispose();
+    // Worker threads not joined yet: the pool's and those of replaced pools.
+    static int liveWorkerThreads();
 
     IsolateService(const IsolateService&) = delete;
     IsolateService& operator=(const IsolateService&) = delete;
@@ -115,19 +130,31 @@ private:
         }
     }
 
-    void build(SettingsService& settingsService);
-    // Replaces the pool (the instance) with a new one built from the current
-    // settings; the old one's pending work fails with "Isolate killed" once
-    // the new one is the instance, from the event loop, killedPerTurn pieces
-    // a turn (each waiter starts its next step right there).
-    static void rebuild();
+    using Killed = std::vector<Completer<std::any>>;
+
+    // Starts `workers` workers and subscribes to the settings; throws when a
+    // worker cannot be started (the workers started are joined then).
+    void build(SettingsService& settingsService, int workers);
+    // The workers for the settings under the open-files limit.
+    static int plannedWorkers(const IsolateSettings& settings);
+    // Replaces the pool (the instance) with a new one of `workers` workers,
+    // built before this one is torn down; keeps this one when that fails.
+    // This pool's pending work fails with "Isolate killed" once the new one is
+    // the instance, from the event loop, killedPerTurn pieces a turn (each
+    // waiter starts its next step right there).
+    void rebuild(int workers);
     static constexpr std::size_t killedPerTurn = 64;
-    static void failKilledLater(std::vector<Completer<std::any>> pending);
-    static void failKilledBatch(const std::shared_ptr<std::vector<Completer<std::any>>>& rest);
+    static void failKilledLater(Killed pending);
+    static void failKilledBatch(const std::shared_ptr<Killed>& rest);
+    // Fails at once what failKilledLater still holds.
+    static void failKilledNow();
     // Stops taking results and closes the workers (join: waits for their
-    // threads, else leaves them to end on their own); gives the pending work.
-    std::vector<Completer<std::any>> tearDown(bool join);
-    static void failKilled(std::vector<Completer<std::any>>& pending);
+    // threads, else retires them to end on their own); gives the pending work.
+    Killed tearDown(bool join);
+    static void failKilled(Killed& pending);
+    // The application object is being destroyed: the workers stop and are
+    // joined; pending work is left (nothing resumes any more).
+    static void joinAtApplicationEnd();
     void onSettings(const IsolateSettings& settings);
     Completer<std::any> submit(AppIsolate::WorkItem item, std::optional<CallbackPort> callbackPort);
     QString drawTaskId(int worker);

@@ -114,7 +114,9 @@ void LoggingService::buildOutputs() {
         auto file = std::make_unique<QFile>(_logFilePath);
         const QString folder = QFileInfo(_logFilePath).absolutePath();
         const bool folderReady = QDir().mkpath(folder);
-        if (folderReady && file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        // Created for the user alone, as the settings file is.
+        if (folderReady && file->open(QIODevice::WriteOnly | QIODevice::Append,
+                                      QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
             _file = std::move(file);
             _outputs.push_back({settings.fileLoggingLevel, Output::Kind::file});
         } else {

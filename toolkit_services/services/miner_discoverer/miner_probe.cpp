@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "toolkit_services/exceptions/app_exception.h"
+#include "toolkit_services/exceptions/descriptor_limit_exception.h"
 #include "toolkit_services/extensions/network_timeout_iterator_extension.h"
 #include "toolkit_services/models/network_range/network_range.h"
 #include "toolkit_services/models/settings/app_settings.h"
@@ -283,24 +284,28 @@ QCoro::Task<std::optional<MinerProbe::Reply>> MinerProbe::fetch(Request request,
     const QByteArray head = "GET / HTTP/1.1\r\nHost: " + request.host.toUtf8() +
                             (request.port == 80 ? QByteArray() : ':' + QByteArray::number(request.port)) +
                             "\r\nConnection: close\r\n\r\n";
-    bool noDescriptor = false;
+    std::optional<ProbeSocket::Connected> failed;
     try {
         // Closed when it goes out of scope, whatever happens.
-        const auto connected = co_await ProbeSocket::connect(request.address, request.port, request.connectTimeout,
-                                                             std::move(cancel));
+        auto connected = co_await ProbeSocket::connect(request.address, request.port, request.connectTimeout,
+                                                       std::move(cancel));
         if (connected.socket) {
             const auto& connection = connected.socket;
             co_await connection->send(head, request.sendTimeout);
             ReplyReader reader(*connection, Clock::now() + request.receiveTimeout);
             co_return co_await reader.read();
         }
-        noDescriptor = connected.failure == ProbeSocket::Failure::descriptorLimit;
+        failed = std::move(connected);
     } catch (...) {
         // Refused, unreachable, timed out, cancelled or malformed: no answer.
     }
     // Says nothing about the device: not taken for "no device".
-    if (noDescriptor) {
-        throw AppException(SocketBudget::limitReachedMessage(request.host + u':' + QString::number(request.port)));
+    const QString where = request.host + u':' + QString::number(request.port);
+    if (failed && failed->failure == ProbeSocket::Failure::descriptorLimit) {
+        throw DescriptorLimitException(SocketBudget::limitReachedMessage(where));
+    }
+    if (failed && failed->failure == ProbeSocket::Failure::budgetRefused) {
+        throw DescriptorLimitException(SocketBudget::instance().refusalMessage(failed->refusal, where));
     }
     co_return std::nullopt;
 }

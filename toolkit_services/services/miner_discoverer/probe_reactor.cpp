@@ -14,11 +14,12 @@ constexpr int kEventsPerWait = 256;
 }  // namespace
 
 ProbeReactor* ProbeReactor::forThisThread() {
-    thread_local std::unique_ptr<ProbeReactor> reactor = []() -> std::unique_ptr<ProbeReactor> {
+    thread_local std::unique_ptr<ProbeReactor> reactor;
+    if (!reactor) {
+        // Tried again on the next use when no descriptor was free.
         const int epoll = ::epoll_create1(EPOLL_CLOEXEC);
-        if (epoll < 0) return nullptr;
-        return std::unique_ptr<ProbeReactor>(new ProbeReactor(epoll));
-    }();
+        if (epoll >= 0) reactor.reset(new ProbeReactor(epoll));
+    }
     return reactor.get();
 }
 

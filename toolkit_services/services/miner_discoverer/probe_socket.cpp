@@ -114,13 +114,20 @@ QCoro::Task<ProbeSocket::Connected> ProbeSocket::connect(std::uint32_t address, 
                                                         std::shared_ptr<CancelSignal> cancel) {
     // No throw here: most probes of a scan end refused or timed out, and an
     // exception through the coroutines costs more than the connect itself.
-    SocketBudget::Slot slot = co_await SocketBudget::instance().acquire(1, cancel);
-    if (!slot.isHeld()) co_return Connected{nullptr, Failure::cancelled};
+    SocketBudget::Grant grant = co_await SocketBudget::instance().acquire(1, cancel);
+    if (!grant.slot.isHeld()) {
+        const bool refused = grant.refusal == SocketBudget::Refusal::timedOut ||
+                             grant.refusal == SocketBudget::Refusal::secondGrant;
+        co_return Connected{nullptr, refused ? Failure::budgetRefused : Failure::cancelled, grant.refusal};
+    }
+    // Made on first use: its epoll set is a descriptor too.
+    if (ProbeReactor::forThisThread() == nullptr) co_return Connected{nullptr, Failure::descriptorLimit};
     const int descriptor = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (descriptor < 0) {
         const bool noDescriptor = errno == EMFILE || errno == ENFILE;
         co_return Connected{nullptr, noDescriptor ? Failure::descriptorLimit : Failure::error};
     }
+    SocketBudget::Slot slot = std::move(grant.slot);
     std::unique_ptr<ProbeSocket> socket(new ProbeSocket(descriptor, std::move(cancel), std::move(slot)));
     if (socket->_cancel && socket->_cancel->isCancelled()) co_return Connected{nullptr, Failure::cancelled};
     sockaddr_in peer{};

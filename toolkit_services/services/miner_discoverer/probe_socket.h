@@ -23,9 +23,10 @@ class ProbeSocket {
 public:
     using Clock = std::chrono::steady_clock;
 
-    // descriptorLimit: no socket could be opened for lack of descriptors.
+    // descriptorLimit: no socket could be opened for lack of descriptors;
+    // budgetRefused: the SocketBudget gave no slot (its deadline, its rules).
     struct Failure {
-        enum Kind { refused, timeout, error, cancelled, descriptorLimit } kind;
+        enum Kind { refused, timeout, error, cancelled, descriptorLimit, budgetRefused } kind;
     };
 
     ~ProbeSocket();
@@ -36,6 +37,7 @@ public:
     struct Connected {
         std::unique_ptr<ProbeSocket> socket;
         std::optional<Failure::Kind> failure;
+        SocketBudget::Refusal refusal = SocketBudget::Refusal::none;
     };
 
     // Connects to an IPv4 address (host order) within the timeout. The

@@ -143,11 +143,20 @@ QCoro::Task<void> MinersService::discoverMiners(bool cleanCache, bool runAutoUpd
     const int priority = cleanCache ? 10 : 0;
 
     std::vector<std::shared_ptr<Miner>> found;
+    std::exception_ptr failure;
     try {
         found = co_await _taskService->discoverMiners(std::move(ips), known, std::move(addresses), priority);
     } catch (const TaskAbortException&) {
         reportAbort();
         co_return;
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // Stores nothing, but the cycle it stopped runs on (unless a newer
+        // discovery owns it).
+        if (runAutoUpdate && generation == _discoveryGeneration && !_disposed) startCycle();
+        std::rethrow_exception(failure);
     }
     if (generation != _discoveryGeneration || _disposed) {
         // Overtaken: a newer discovery stores. The miners this one built are released.

@@ -90,7 +90,8 @@ public:
     void setNetworkRanges(std::vector<NetworkRange> ranges, bool runAutoUpdate = true);
 
     // Discovers the selected ranges; with cleanCache the known miners are
-    // forgotten first. With runAutoUpdate the cycle starts when it ends.
+    // forgotten first. With runAutoUpdate the cycle starts when it ends, also
+    // when it fails (an abort leaves the cycle to the tick that started it).
     QCoro::Task<void> discoverMiners(bool cleanCache = false, bool runAutoUpdate = true);
     // Refreshes every known miner (the quick read when quiet), then calls back.
     QCoro::Task<void> updateSettings(bool quiet = false);

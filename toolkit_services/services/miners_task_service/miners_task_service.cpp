@@ -153,8 +153,10 @@ QCoro::Task<void> MinersTaskService::unlock(MinersMap miners, std::optional<QStr
         }
         miners = std::move(locked);
     }
+    // Blank fields: the fall-backs of a re-scan, the taken passwords first.
     co_await runOperation(TaskBase::create<UnlockTask>(std::move(miners), std::move(password), std::move(apiKey),
-                                                     unlockSettings(), quiet));
+                                                     unlockSettings(), quiet, UnlockTask::Given::typed,
+                                                     _takenPasswords));
 }
 
 QCoro::Task<void> MinersTaskService::reboot(MinersMap miners) {
@@ -249,7 +251,7 @@ QCoro::Task<void> MinersTaskService::removeApiKey(MinersMap miners, QString key)
     auto remove = TaskBase::create<RemoveApiKeyTask>(miners, std::move(key));
     // Chained: a miner that still holds the key keeps its session.
     auto unlock = TaskBase::create<UnlockTask>(std::move(miners), _lastPassword, std::move(apiKey), unlockSettings(),
-                                               true, UnlockTask::Attempts::untilUnlocked, _takenPasswords);
+                                               true, UnlockTask::Given::remembered, _takenPasswords);
     co_await runOperation(TaskBase::create<MultiTask>(
         std::vector<std::shared_ptr<TaskBase>>{std::move(remove), std::move(unlock)}, std::vector<int>{1}));
 }
@@ -270,7 +272,7 @@ QCoro::Task<std::vector<std::shared_ptr<Miner>>> MinersTaskService::discoverMine
     if (existingMiners.empty()) {
         chained.push_back(static_cast<int>(tasks.size()));
         tasks.push_back(TaskBase::create<UnlockTask>(MinersMap{}, _lastPassword, _lastApiKey, settings, true,
-                                                     UnlockTask::Attempts::untilUnlocked, _takenPasswords));
+                                                     UnlockTask::Given::remembered, _takenPasswords));
     }
     co_await addTaskToQueue(TaskBase::create<MultiTask>(std::move(tasks), chained));
 
@@ -285,7 +287,7 @@ QCoro::Task<std::vector<std::shared_ptr<Miner>>> MinersTaskService::discoverMine
         if (!notUnlocked.empty()) {
             co_await runOperation(TaskBase::create<UnlockTask>(std::move(notUnlocked), _lastPassword, _lastApiKey,
                                                                unlockSettings(), true,
-                                                               UnlockTask::Attempts::untilUnlocked, _takenPasswords));
+                                                               UnlockTask::Given::remembered, _takenPasswords));
         }
     }
     co_return found;

@@ -68,7 +68,7 @@ public:
     const std::optional<QString>& lastPassword() const { return _lastPassword; }
     const std::optional<QString>& lastApiKey() const { return _lastApiKey; }
     // The new password of each address whose device took a password change;
-    // the later unlocks that the operator does not type try it first.
+    // every later unlock but one with a typed password or key tries it first.
     const UnlockTask::TakenPasswords& takenPasswords() const { return _takenPasswords; }
 
     // Closes the current-task subject; the instance stays usable.
@@ -102,9 +102,8 @@ public:
     // chain "Discover Miners" [, "Restore CVITEK firmware"] [, "Unlock"], then
     // unlocks the found miners that had no unlock attempt when existingMiners
     // is not empty. Gives the miners found, in the order they were found.
-    // A found miner is tried with the password it took in a change, the last
-    // unlock's password or key, then its configured method, before it is
-    // left locked.
+    // A found miner is unlocked with the fall-backs of UnlockTask (the last
+    // unlock's password or key remembered).
     QCoro::Task<std::vector<std::shared_ptr<Miner>>> discoverMiners(std::vector<QString> ips,
                                                                     MinersMap existingMiners, IpRanges ipRanges,
                                                                     int priority = 0);

@@ -15,6 +15,7 @@ MinersServiceSettingsView::MinersServiceSettingsView(std::shared_ptr<MinersServi
     layout->addWidget(SettingsText::line(QStringLiteral("Re-scan network for miners after"), this));
     auto* count =
         new AppTextField(QStringLiteral("rediscoveryIterations"), QStringLiteral("Synchronization count"), this);
+    count->setFieldName(QStringLiteral("Re-scan after (synchronization count)"));
     count->setCharacterFilter(QStringLiteral("\\d"));
     count->setHelperText(QStringLiteral("Zero means re-scan will be disabled"));
     count->bind(_controller->rediscoveryIterationsInput);
@@ -22,6 +23,7 @@ MinersServiceSettingsView::MinersServiceSettingsView(std::shared_ptr<MinersServi
     layout->addWidget(SettingsText::line(QStringLiteral("Update miners statistics in"), this));
     auto* duration =
         new AppTextField(QStringLiteral("statisticsRefreshTime"), QStringLiteral("Duration (seconds)"), this);
+    duration->setFieldName(QStringLiteral("Refresh time (seconds)"));
     duration->setCharacterFilter(QStringLiteral("[\\d.]"));
     duration->setHelperText(QStringLiteral("Zero means statistics will never update"));
     duration->bind(_controller->statisticsRefreshTimeInput);

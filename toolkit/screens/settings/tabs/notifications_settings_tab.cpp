@@ -54,6 +54,7 @@ NotificationsSettingsTab::NotificationsSettingsTab(std::shared_ptr<Notifications
     folderRow->addLayout(folderTexts, 1);
     auto* change = new QPushButton(QStringLiteral("Change"));
     change->setObjectName(QStringLiteral("changeLogFilesPath"));
+    change->setAccessibleName(QStringLiteral("Change log files storage directory"));
     folderRow->addWidget(change, 0, Qt::AlignVCenter);
     l->addLayout(folderRow);
     SubjectBinding::follow(folder, _logging->logFilesPathStream,
@@ -61,9 +62,12 @@ NotificationsSettingsTab::NotificationsSettingsTab(std::shared_ptr<Notifications
 
     auto levelRow = [&](const QString& text, const QString& name, StreamSubject<LogLevel>& subject) {
         auto* row = new QHBoxLayout;
-        row->addWidget(new QLabel(text));
+        auto* label = new QLabel(text);
+        row->addWidget(label);
         auto* selector = new LogLevelSelector(subject);
         selector->setObjectName(name);
+        label->setBuddy(selector);
+        selector->setAccessibleName(text.trimmed().chopped(1));  // without the colon
         row->addWidget(selector);
         row->addStretch(1);
         l->addLayout(row);
@@ -103,6 +107,7 @@ void NotificationsSettingsTab::rebuildTimeouts(const NotificationsSettingsTabCon
         content->addWidget(SettingsText::heading(title, _timeoutsContent));
         auto* field = new AppTextField(QStringLiteral("displayTimeout_") + name, QStringLiteral("Display timeout"),
                                        _timeoutsContent);
+        field->setFieldName(title + QStringLiteral(" display timeout"));
         field->setCharacterFilter(QStringLiteral("[\\d.]"));
         field->bind(input);
         content->addWidget(field);

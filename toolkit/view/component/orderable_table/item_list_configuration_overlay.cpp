@@ -4,6 +4,7 @@
 #include <QFrame>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -94,6 +95,7 @@ ItemListConfigurationOverlay::ItemListConfigurationOverlay(
     _rowsLayout->setContentsMargins(0, 0, 0, 0);
     _rowsLayout->setSpacing(0);
     auto* rowsScroll = new RowsScrollArea;
+    _rowsScroll = rowsScroll;
     rowsScroll->setObjectName(QStringLiteral("configurationRowsScroll"));
     rowsScroll->setFrameShape(QFrame::NoFrame);
     rowsScroll->setWidgetResizable(true);
@@ -179,6 +181,24 @@ void ItemListConfigurationOverlay::moveRow(int from, int to) {
     publish(ItemConfigurationList::moved(_shown, from, to));
 }
 
+void ItemListConfigurationOverlay::moveRowBy(int position, int step) {
+    const int target = position + step;
+    if (step == 0 || target < 0 || target >= static_cast<int>(_shown.size())) return;
+    // The drag that does it: a row dropped on the row above takes its place;
+    // for a place down, the row below is dropped on this one (a drop on the
+    // row below leaves the order as it is).
+    if (step < 0) {
+        moveRow(position, target);
+    } else {
+        moveRow(target, position);
+    }
+    if (target >= static_cast<int>(_rows.size()) || !_rows[target]) return;
+    if (auto* box = _rows[target]->findChild<QCheckBox*>()) {
+        box->setFocus(Qt::OtherFocusReason);
+        if (_rowsScroll != nullptr) _rowsScroll->ensureWidgetVisible(_rows[target], 0, kRowHeight / 2);
+    }
+}
+
 void ItemListConfigurationOverlay::reset() {
     // One entry per item: a damaged list with more entries than items never
     // yields an index past the names.
@@ -210,9 +230,12 @@ void ItemListConfigurationOverlay::rebuildRows() {
         auto* box = new QCheckBox(row);
         box->setObjectName(QStringLiteral("configurationVisible%1").arg(p));
         box->setChecked(item.isVisible);
+        box->setProperty("position", p);
+        box->installEventFilter(this);
         const int index = item.configurationIndex;
         auto* name = new QLabel(index >= 0 && index < _itemNames.size() ? _itemNames[index] : QString(), row);
         name->setObjectName(QStringLiteral("configurationName%1").arg(p));
+        name->setBuddy(box);  // the box is named by the item's name
         layout->addWidget(handle);
         layout->addWidget(box);
         layout->addWidget(name, 1);
@@ -233,6 +256,15 @@ int ItemListConfigurationOverlay::rowAt(const QPoint& rowsAreaPosition) const {
 
 bool ItemListConfigurationOverlay::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
+    if (qobject_cast<QCheckBox*>(watched) != nullptr) {
+        if (type != QEvent::KeyPress) return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const int step = key->key() == Qt::Key_Up ? -1 : (key->key() == Qt::Key_Down ? 1 : 0);
+        if (step == 0 || (key->modifiers() & ~Qt::KeypadModifier) != Qt::ControlModifier) return false;
+        // The rows are built again: the box goes (later) and its new one takes the focus.
+        moveRowBy(watched->property("position").toInt(), step);
+        return true;
+    }
     const bool isMouse = type == QEvent::MouseButtonPress || type == QEvent::MouseMove ||
                          type == QEvent::MouseButtonRelease;
     if (isMouse && watched->objectName().startsWith(QLatin1String("configurationHandle"))) {

@@ -15,6 +15,7 @@
 class QCheckBox;
 class QFrame;
 class QLabel;
+class QScrollArea;
 class QVBoxLayout;
 
 // The editor of an ItemConfiguration list, shown as a layer over the window:
@@ -25,7 +26,9 @@ class QVBoxLayout;
 // Every edit publishes the whole list through the shared subject; there is no
 // cancel. A tick changes only its box; other edits rebuild the rows. Escape
 // closes it as a click beside the card does; the focus stays inside it
-// (Backdrop), starting on the first row's box.
+// (Backdrop), starting on the first row's box. From the keyboard, Ctrl+Up
+// and Ctrl+Down on a row's box move the row one place, as a drag there does,
+// and the box keeps the focus in its new place.
 //
 // The overlay holds the subject itself: it may outlive the table that opened
 // it. Once the subject is closed, edits still work in the overlay and reach
@@ -54,6 +57,8 @@ public:
     // Edits, as the rows and buttons perform them.
     void setVisibleAt(int position, bool isVisible);
     void moveRow(int from, int to);
+    // The row one place up (step -1) or down (+1), with the focus on its box.
+    void moveRowBy(int position, int step);
     void reset();
 
 protected:
@@ -76,6 +81,7 @@ private:
     StreamSubscription _subscription;
 
     QFrame* _card = nullptr;
+    QScrollArea* _rowsScroll = nullptr;
     QWidget* _rowsArea = nullptr;
     QVBoxLayout* _rowsLayout = nullptr;
     std::vector<QPointer<QWidget>> _rows;

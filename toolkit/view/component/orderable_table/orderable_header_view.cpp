@@ -218,7 +218,11 @@ void OrderableHeaderView::setFocusPlace(int place) {
 
 void OrderableHeaderView::reset() {
     QHeaderView::reset();
-    // The columns changed: the frame keeps its column, else the place it stood at.
+    columnsChanged();
+}
+
+void OrderableHeaderView::columnsChanged() {
+    // The frame keeps its column, else the place it stood at.
     const int section = focusedSection();
     const auto* m = qobject_cast<const OrderableTableModelBase*>(model());
     _focusColumn = std::max(section, 0);

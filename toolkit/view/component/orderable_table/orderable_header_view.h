@@ -61,8 +61,10 @@ public:
     // The framed area in viewport coordinates (unclipped); empty without a section.
     QRect focusRect() const;
 
-    // Keeps the keyboard frame on its column when the model's columns change.
+    // Keeps the keyboard frame on its column when the model's columns change
+    // (a reset, or the table's columnsChanged()).
     void reset() override;
+    void columnsChanged();
 
 signals:
     void gearClicked(int logicalIndex);

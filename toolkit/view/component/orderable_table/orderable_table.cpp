@@ -47,18 +47,13 @@ OrderableTable::OrderableTable(OrderableTableModelBase* model, std::optional<Ite
         if (index.isValid()) _model->activate(index.row(), _model->descriptionAt(index.column()));
     });
     // A change of the shown columns maps positions to other descriptions.
+    connect(_model, &OrderableTableModelBase::columnSettingsApplied, this, [this] {
+        applyWidthRules();
+        _header->columnsChanged();
+    });
     connect(_model, &QAbstractItemModel::modelReset, this, &OrderableTable::applyWidthRules);
-    connect(_model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
-        _currentRow = currentIndex().row();
-        _currentColumn = currentIndex().column();
-    });
-    connect(_model, &QAbstractItemModel::modelReset, this, [this] {
-        const QModelIndex current = _model->index(std::min(_currentRow, _model->rowCount() - 1),
-                                                  std::min(_currentColumn, _model->columnCount() - 1));
-        if (_currentRow >= 0 && _currentColumn >= 0 && current.isValid()) {
-            selectionModel()->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
-        }
-    });
+    connect(_model, &OrderableTableModelBase::itemsAboutToBeReplaced, this, &OrderableTable::beginItemsChange);
+    connect(_model, &OrderableTableModelBase::itemsReplaced, this, &OrderableTable::endItemsChange);
     applyWidthRules();
 }
 
@@ -77,11 +72,59 @@ void OrderableTable::keyPressEvent(QKeyEvent* event) {
     const int key = event->key();
     if (current.isValid() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
         (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
-        _model->activate(current.row(), _model->descriptionAt(current.column()));
+        if (key != Qt::Key_Space && _rowAction) {
+            // A copy: the action may rebuild the table.
+            const auto action = _rowAction;
+            action(current.row());
+        } else {
+            _model->activate(current.row(), _model->descriptionAt(current.column()));
+        }
         event->accept();
         return;
     }
     QTableView::keyPressEvent(event);
+}
+
+void OrderableTable::scrollTo(const QModelIndex& index, ScrollHint hint) {
+    // A new list moves the current cell with its item: the view stays where it is.
+    if (_replacingItems) return;
+    QTableView::scrollTo(index, hint);
+}
+
+void OrderableTable::beginItemsChange() {
+    _replacingItems = true;
+    const QModelIndex current = currentIndex();
+    _current = QPersistentModelIndex(current);
+    _currentRow = current.row();
+    _currentColumn = current.column();
+    _anchor = QPersistentModelIndex();
+    if (current.isValid()) {
+        const QRect place = visualRect(current);
+        if (place.bottom() >= 0 && place.top() < viewport()->height()) {
+            _anchor = _current;
+            _anchorTop = place.top();
+        }
+    }
+    _horizontalScroll = horizontalScrollBar()->value();
+}
+
+void OrderableTable::endItemsChange() {
+    if (_currentRow >= 0 && !_current.isValid() && _model->rowCount() > 0 && _model->columnCount() > 0) {
+        // The current item left: the current cell stays in its place, on the row that took it.
+        const QModelIndex place = _model->index(std::min(_currentRow, _model->rowCount() - 1),
+                                                std::clamp(_currentColumn, 0, _model->columnCount() - 1));
+        selectionModel()->setCurrentIndex(place, QItemSelectionModel::NoUpdate);
+    }
+    if (_anchor.isValid()) {
+        // The current row stays where it was on screen.
+        updateGeometries();
+        verticalScrollBar()->setValue(verticalHeader()->sectionPosition(_anchor.row()) - _anchorTop);
+    }
+    horizontalScrollBar()->setValue(_horizontalScroll);
+    _current = QPersistentModelIndex();
+    _anchor = QPersistentModelIndex();
+    _currentRow = -1;
+    _replacingItems = false;
 }
 
 void OrderableTable::scrollToHeaderFocus() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHeaderView>
+#include <QPersistentModelIndex>
 #include <QPointer>
 #include <QTableView>
 
@@ -32,8 +33,14 @@ class OrderableHeaderView;
 // gears, and Space or Enter sorts by the section or opens the overlay, as a
 // click does (OrderableHeaderView); the table scrolls to keep that place in
 // view. In the body the arrow keys move the current cell (framed while the
-// table has the focus; it keeps its place when the owner hands over a new
-// list), and Space or Enter on it does what a click on the cell does.
+// table has the focus), and Space or Enter on it does what a click on the
+// cell does, unless the owner gives a row action: Enter then runs it for the
+// row, whatever the cell, and Space alone does what a click does.
+//
+// A new list of the owner never moves the view sideways: the current cell
+// and the selection stay on their items, a current row in view stays where
+// it is on screen, and when the current item left, the current cell stays
+// in its place, on the row that took it.
 //
 //   auto* model = new OrderableTableModel<Row, Cmp>(descriptions);
 //   model->onComparatorChanged = [](Cmp c) { holder.setComparator(c); };
@@ -67,6 +74,9 @@ public:
     void setContentWidths(std::vector<int> byDescription);
     // The width given for a description, or -1.
     int contentWidth(int descriptionIndex) const;
+    // What Enter (or Return) on any cell of a row does, in place of the cell's
+    // click action; none (the default): the cell's click action.
+    void setRowAction(std::function<void(int row)> action) { _rowAction = std::move(action); }
     // Padding left and right of every body cell.
     void setCellPadding(int horizontal);
     // A widget floats over the lowest `height` units of the table: the rows
@@ -77,12 +87,18 @@ public:
     // Opens the configuration overlay over the window with the list the table shows.
     void displayConfigurationDialog();
 
+    // Scrolls to a cell, but not while a new list is taken on.
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
+
 protected:
     void showEvent(QShowEvent* event) override;
     void updateGeometries() override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Around a new list of the model's items.
+    void beginItemsChange();
+    void endItemsChange();
     void applyWidthRules();
     void ensureSubject();
     // Scrolls sideways so that the header's keyboard place is in view.
@@ -92,6 +108,7 @@ private:
     OrderableHeaderView* _header;
     std::optional<ItemConfigurations> _initialColumns;
     std::function<void(const ItemConfigurations&)> _onColumnSettingsChanged;
+    std::function<void(int row)> _rowAction;
     std::shared_ptr<ItemConfigurationsSubject> _subject;
     StreamSubscription _settingsStreamSubscription;
     QPointer<ItemListConfigurationOverlay> _overlay;
@@ -101,7 +118,13 @@ private:
     std::optional<std::vector<int>> _contentWidths;
     int _cellPadding = 0;
     int _bottomOverlap = 0;
-    // The current cell while the model is reset.
+    // While a new list is taken on: the current cell, where it was, and the
+    // current cell as the row to keep in its place on screen (when in view).
+    bool _replacingItems = false;
+    QPersistentModelIndex _current;
     int _currentRow = -1;
     int _currentColumn = -1;
+    QPersistentModelIndex _anchor;
+    int _anchorTop = 0;
+    int _horizontalScroll = 0;
 };

@@ -1,7 +1,12 @@
 #pragma once
 
+#include <QHash>
+
+#include <algorithm>
 #include <any>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -9,16 +14,26 @@
 #include "toolkit/view/component/orderable_table/orderable_table_model_base.h"
 
 // The model of an orderable table of Item values (std::shared_ptr<Miner>,
-// NetworkRange...). The owner sorts: a header click hands the comparator to
+// NetworkRangePtr...). The owner sorts: a header click hands the comparator to
 // onComparatorChanged, and the owner answers with setItems(sorted, comparator).
-template <typename Item, typename Comparator>
+//
+// Rows are known by their item's key (Key, from keyOf: by default the item's
+// address, for the miners their ip). A new list keeps every item in its row:
+// items that left are removed, items that came are inserted, and the rows
+// that stay move with a layout change that carries every persistent index
+// (current cell, selection) to its item's new row; never a reset. Values that
+// changed are announced with one dataChanged batch per list.
+template <typename Item, typename Comparator, typename Key = const void*>
 class OrderableTableModel : public OrderableTableModelBase {
 public:
     using Description = OrderableTableCellDescription<Item, Comparator>;
+    using KeyOf = std::function<Key(const Item& item)>;
 
-    explicit OrderableTableModel(std::vector<Description> descriptions, QObject* parent = nullptr)
+    explicit OrderableTableModel(std::vector<Description> descriptions, KeyOf keyOf = defaultKeyOf(),
+                                 QObject* parent = nullptr)
         : OrderableTableModelBase(static_cast<int>(descriptions.size()), parent),
-          _descriptions(std::move(descriptions)) {}
+          _descriptions(std::move(descriptions)),
+          _keyOf(std::move(keyOf)) {}
 
     // Receives the comparator chosen by a header click; without it no header sorts.
     std::function<void(Comparator)> onComparatorChanged;
@@ -27,32 +42,32 @@ public:
     const std::vector<Item>& items() const { return _items; }
     const Comparator& comparator() const { return _comparator; }
     const std::any& extra() const { return _extra; }
+    // The row of the item with a key; -1 when it is not listed.
+    int rowOf(const Key& key) const { return _rowOf.value(key, -1); }
 
-    // A new list and the comparator it is sorted by: one model reset.
-    void setItems(std::vector<Item> items, Comparator comparator) {
-        beginResetModel();
-        _items = std::move(items);
-        _comparator = comparator;
-        endResetModel();
+    // A new list and the comparator it is sorted by. `changedColumns`, when
+    // known, gives for each new item (same positions) the description indexes
+    // whose values changed, as bits (bit d for description d); unknown, every
+    // row that stays is taken as changed.
+    void setItems(std::vector<Item> items, Comparator comparator,
+                  std::optional<std::vector<std::uint32_t>> changedColumns = std::nullopt) {
+        emit itemsAboutToBeReplaced();
+        replaceItems(std::move(items), changedColumns);
+        setComparator(comparator);
+        emit itemsReplaced();
     }
     // The same items with new readings: one repaint per changed row, or one
     // for the whole table when most rows changed.
     void itemsChanged(const std::vector<int>& rows) {
-        if (_items.empty() || columnCount() == 0) return;
-        const int last = columnCount() - 1;
-        if (rows.size() * 2 > _items.size()) {
-            emit dataChanged(index(0, 0), index(rowCount() - 1, last));
-            return;
-        }
+        std::vector<std::uint32_t> masks(_items.size(), 0);
         for (int row : rows) {
-            if (row >= 0 && row < rowCount()) emit dataChanged(index(row, 0), index(row, last));
+            if (row >= 0 && row < rowCount()) masks[static_cast<std::size_t>(row)] = ~std::uint32_t{0};
         }
+        announceChanges(&masks);
     }
     void setExtra(std::any extra) {
         _extra = std::move(extra);
-        if (!_items.empty() && columnCount() > 0) {
-            emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-        }
+        announceChanges(nullptr);
     }
 
     QString descriptionTitle(int descriptionIndex) const override {
@@ -73,11 +88,14 @@ public:
         if (_comparator == d.descComparator) return SortState::descending;
         return SortState::none;
     }
+    // The header shows the chosen column's arrow at once; the rows follow
+    // when the owner hands over the list sorted by it.
     void requestSort(int descriptionIndex) override {
         if (!isSortable(descriptionIndex)) return;
         const auto& d = _descriptions[descriptionIndex];
         const Comparator chosen =
             sortState(descriptionIndex) == SortState::ascending ? d.descComparator : d.ascComparator;
+        setComparator(chosen);
         auto handler = onComparatorChanged;  // the owner may replace the model's state inside
         handler(chosen);
     }
@@ -98,12 +116,197 @@ protected:
     }
 
 private:
+    static KeyOf defaultKeyOf() {
+        return [](const Item& item) { return static_cast<Key>(&*item); };
+    }
+
     bool valid(int descriptionIndex) const {
         return descriptionIndex >= 0 && descriptionIndex < static_cast<int>(_descriptions.size());
     }
 
+    void setComparator(Comparator comparator) {
+        if (comparator == _comparator) return;
+        _comparator = comparator;
+        if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
+    }
+
+    static QHash<Key, int> rowsByKey(const std::vector<Item>& items, const KeyOf& keyOf) {
+        QHash<Key, int> rows;
+        rows.reserve(static_cast<qsizetype>(items.size()));
+        for (std::size_t i = 0; i < items.size(); ++i) rows.insert(keyOf(items[i]), static_cast<int>(i));
+        return rows;
+    }
+
+    // Moves every persistent index to the row `newRow` gives for its row (-1: none).
+    template <typename NewRow>
+    void movePersistentRows(const NewRow& newRow) {
+        const QModelIndexList from = persistentIndexList();
+        QModelIndexList to;
+        to.reserve(from.size());
+        for (const QModelIndex& index : from) {
+            const int row = newRow(index.row());
+            to.append(row < 0 ? QModelIndex() : createIndex(row, index.column()));
+        }
+        changePersistentIndexList(from, to);
+    }
+
+    void replaceItems(std::vector<Item> items, const std::optional<std::vector<std::uint32_t>>& changedColumns) {
+        if (_items.empty() && items.empty()) return;
+        // The same items in the same rows (a refresh of an unchanged order).
+        const bool sameRows = items.size() == _items.size() && std::equal(items.begin(), items.end(), _items.begin());
+        if (sameRows) {
+            _items = std::move(items);
+            announceChanges(changedColumns ? &*changedColumns : nullptr);
+            return;
+        }
+        if (_items.empty()) {
+            beginInsertRows(QModelIndex(), 0, static_cast<int>(items.size()) - 1);
+            _items = std::move(items);
+            _rowOf = rowsByKey(_items, _keyOf);
+            endInsertRows();
+            return;
+        }
+        if (items.empty()) {
+            beginRemoveRows(QModelIndex(), 0, static_cast<int>(_items.size()) - 1);
+            _items.clear();
+            _rowOf.clear();
+            endRemoveRows();
+            return;
+        }
+        QHash<Key, int> newRowOf = rowsByKey(items, _keyOf);
+
+        // The rows that stay, in their new order; then the ones that leave.
+        std::vector<Item> staying;
+        staying.reserve(items.size());
+        std::vector<bool> arrived(items.size(), false);
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (_rowOf.contains(_keyOf(items[i]))) {
+                staying.push_back(items[i]);
+            } else {
+                arrived[i] = true;
+            }
+        }
+        if (staying.size() < _items.size()) {
+            // Departures: a layout change puts them after the rows that stay
+            // (in their new order), and one removal takes them away.
+            std::vector<int> interimRow(_items.size(), -1);
+            QHash<Key, int> stayingRow = rowsByKey(staying, _keyOf);
+            int next = static_cast<int>(staying.size());
+            std::vector<Item> interim = staying;
+            interim.reserve(_items.size());
+            for (std::size_t row = 0; row < _items.size(); ++row) {
+                const int at = stayingRow.value(_keyOf(_items[row]), -1);
+                if (at >= 0) {
+                    interimRow[row] = at;
+                } else {
+                    interimRow[row] = next++;
+                    interim.push_back(_items[row]);
+                }
+            }
+            emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+            movePersistentRows([&](int row) { return row >= 0 && row < int(interimRow.size()) ? interimRow[row] : -1; });
+            _items = std::move(interim);
+            emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+            beginRemoveRows(QModelIndex(), static_cast<int>(staying.size()), static_cast<int>(_items.size()) - 1);
+            _items.resize(staying.size());
+            _rowOf = std::move(stayingRow);
+            endRemoveRows();
+        }
+        if (_items.size() < items.size()) {
+            // Arrivals: inserted at the end at once, put in place below.
+            const int first = static_cast<int>(_items.size());
+            beginInsertRows(QModelIndex(), first, static_cast<int>(items.size()) - 1);
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (arrived[i]) {
+                    _rowOf.insert(_keyOf(items[i]), static_cast<int>(_items.size()));
+                    _items.push_back(items[i]);
+                }
+            }
+            endInsertRows();
+        }
+        const bool inOrder = std::equal(items.begin(), items.end(), _items.begin(), [&](const Item& a, const Item& b) {
+            return _keyOf(a) == _keyOf(b);
+        });
+        if (!inOrder) {
+            emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+            movePersistentRows([&](int row) {
+                return row >= 0 && row < int(_items.size()) ? newRowOf.value(_keyOf(_items[row]), -1) : -1;
+            });
+            _items = std::move(items);
+            emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+        } else {
+            _items = std::move(items);
+        }
+        _rowOf = std::move(newRowOf);
+        if (changedColumns) {
+            std::vector<std::uint32_t> staysChanged(*changedColumns);
+            staysChanged.resize(_items.size(), 0);
+            for (std::size_t i = 0; i < arrived.size(); ++i) {
+                if (arrived[i]) staysChanged[i] = 0;  // inserted, not changed
+            }
+            announceChanges(&staysChanged);
+        } else {
+            announceChanges(nullptr);
+        }
+    }
+
+    // One dataChanged batch: per changed row over the columns that changed
+    // (rows next to each other with the same columns together), or once for
+    // the whole table when more than half the rows changed. No masks: all.
+    void announceChanges(const std::vector<std::uint32_t>* masks) {
+        const int rows = rowCount();
+        const int columns = columnCount();
+        if (rows == 0 || columns == 0) return;
+        if (masks == nullptr) {
+            emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
+            return;
+        }
+        std::vector<std::uint32_t> columnBits(static_cast<std::size_t>(columns));
+        for (int column = 0; column < columns; ++column) {
+            const int description = descriptionAt(column);
+            columnBits[static_cast<std::size_t>(column)] = description >= 0 && description < 32 ? 1u << description : 0;
+        }
+        const auto span = [&](std::uint32_t mask) {
+            std::pair<int, int> range{-1, -1};
+            for (int column = 0; column < columns; ++column) {
+                if ((mask & columnBits[static_cast<std::size_t>(column)]) == 0) continue;
+                if (range.first < 0) range.first = column;
+                range.second = column;
+            }
+            return range;
+        };
+        const int count = std::min(rows, static_cast<int>(masks->size()));
+        int changedRows = 0;
+        for (int row = 0; row < count; ++row) changedRows += (*masks)[static_cast<std::size_t>(row)] != 0 ? 1 : 0;
+        if (changedRows == 0) return;
+        if (changedRows * 2 > rows) {
+            emit dataChanged(index(0, 0), index(rows - 1, columns - 1));
+            return;
+        }
+        int runStart = -1;
+        std::pair<int, int> runSpan{-1, -1};
+        const auto flush = [&](int endRow) {
+            if (runStart >= 0 && runSpan.first >= 0) {
+                emit dataChanged(index(runStart, runSpan.first), index(endRow, runSpan.second));
+            }
+            runStart = -1;
+        };
+        for (int row = 0; row < count; ++row) {
+            const auto rowSpan = span((*masks)[static_cast<std::size_t>(row)]);
+            if (runStart >= 0 && rowSpan == runSpan) continue;
+            flush(row - 1);
+            if (rowSpan.first >= 0) {
+                runStart = row;
+                runSpan = rowSpan;
+            }
+        }
+        flush(count - 1);
+    }
+
     std::vector<Description> _descriptions;
+    KeyOf _keyOf;
     std::vector<Item> _items;
+    QHash<Key, int> _rowOf;
     Comparator _comparator{};
     std::any _extra;
 };

@@ -22,7 +22,9 @@ public:
     int descriptionCount() const { return _descriptionCount; }
     const ItemConfigurations& columnSettings() const { return _columns; }
     // Shows the columns of the list (normalized first, so a damaged list
-    // shows each column once).
+    // shows each column once): hidden columns are removed, shown ones
+    // inserted and the others moved with a layout change that carries every
+    // persistent index along; never a reset.
     void setColumnSettings(const ItemConfigurations& columns);
     // The description shown in a column; -1 outside.
     int descriptionAt(int column) const;
@@ -47,12 +49,17 @@ public:
 
 signals:
     void columnSettingsApplied();
+    // Around each new list of items (setItems of the typed model).
+    void itemsAboutToBeReplaced();
+    void itemsReplaced();
 
 protected:
     virtual int itemCount() const = 0;
     virtual QVariant cellData(int row, int descriptionIndex, int role) const = 0;
 
 private:
+    void showColumns(const std::vector<int>& wanted);
+
     int _descriptionCount;
     ItemConfigurations _columns;
     std::vector<int> _visible;

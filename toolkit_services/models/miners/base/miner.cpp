@@ -8,6 +8,9 @@ Miner::Miner(QString ip, NetworkRange networkRange, MinerTypeEnum type)
     _ipCode = IpHelper::intFromString(_ip);
 }
 
+Miner::Miner(QString ip, int64_t ipCode, NetworkRange networkRange, MinerTypeEnum type)
+    : _ip(std::move(ip)), _type(type), _networkRange(std::move(networkRange)), _ipCode(ipCode) {}
+
 Miner::~Miner() = default;
 
 MinerFieldDescription Miner::description(MinerFieldEnum field) const {

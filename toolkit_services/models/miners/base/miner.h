@@ -94,6 +94,8 @@ public:
     // Pauses mining.
     virtual QCoro::Task<void> stop();
     virtual QCoro::Task<void> toggleFindMiner(bool on);
+    // A driver that unlocks fails with UnlockRefusedException when the device
+    // refused the method's credentials; any other failure means it could not be asked.
     virtual QCoro::Task<void> unlock(UnlockMethod method);
     virtual QCoro::Task<MinerRestartResponse> changePassword(QString currentPassword, QString newPassword);
     // Three slots; nullopt leaves a slot unchanged, MinerPool::empty() clears it.
@@ -110,6 +112,10 @@ public:
     virtual void dispose();
 
 protected:
+    // A miner whose address code is known (a copy of another miner's): the
+    // address is not read again.
+    Miner(QString ip, int64_t ipCode, NetworkRange networkRange, MinerTypeEnum type);
+
     // Throws the failure of a base operation; `operation` is its text ("Reboot").
     [[noreturn]] void throwNotSupported(const QString& operation) const;
 

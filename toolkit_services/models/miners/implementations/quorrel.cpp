@@ -8,7 +8,9 @@
 #include "toolkit_services/dto/miner/quorrel/settings/antminer_input_config_dto.h"
 #include "toolkit_services/dto/miner/quorrel/settings/antminer_miner_config_dto.h"
 #include "toolkit_services/dto/miner/quorrel/settings/antminer_miner_config_pool_dto.h"
+#include "toolkit_services/exceptions/api_exception.h"
 #include "toolkit_services/exceptions/app_exception.h"
+#include "toolkit_services/exceptions/unlock_refused_exception.h"
 #include "toolkit_services/services/notification_service/notification_service.h"
 #include "toolkit_services/services/settings_service/settings_service.h"
 #include "toolkit_services/util/detach.h"
@@ -230,33 +232,54 @@ QCoro::Task<void> Quorrel::updateStatisticsInfo(bool force) { return updateStati
 
 QCoro::Task<void> Quorrel::updateStatisticsInfo(bool force, bool updateStatus) {
     auto keepAlive = self();
+    co_await _refresh(force, updateStatus);
+}
+
+namespace {
+
+// The status read, its failure kept instead of raised.
+QCoro::Task<Quorrel::StatusRead> readStatus(QCoro::Task<AntminerStatusDto> read) {
+    Quorrel::StatusRead out;
+    try {
+        out.record = co_await std::move(read);
+    } catch (...) {
+        out.failure = std::current_exception();
+    }
+    co_return out;
+}
+
+}  // namespace
+
+QCoro::Task<Quorrel::StatusRead> Quorrel::_refresh(bool force, bool updateStatus) {
+    auto keepAlive = self();
     const auto headers = _requestHeaders();
     // Started together, awaited together.
     auto summaryRead = _repository.summary(headers);
-    std::optional<QCoro::Task<std::optional<AntminerStatusDto>>> statusRead;
-    if (force || updateStatus) statusRead.emplace(_repository.status(headers));
+    std::optional<QCoro::Task<StatusRead>> statusRead;
+    if (force || updateStatus) statusRead.emplace(readStatus(_repository.checkedStatus(headers)));
     std::optional<QCoro::Task<std::optional<AntminerInfoDto>>> infoRead;
     if (force) infoRead.emplace(_repository.info(headers));
 
     const auto summaryReply = co_await std::move(summaryRead);
-    std::optional<AntminerStatusDto> newStatus;
+    StatusRead newStatus;
     if (statusRead) newStatus = co_await std::move(*statusRead);
     std::optional<AntminerInfoDto> newInfo;
     if (infoRead) newInfo = co_await std::move(*infoRead);
 
-    if (newStatus) _status = std::move(newStatus);
+    if (newStatus.record) _status = newStatus.record;
     if (newInfo) _info = std::move(newInfo);
     // Normalised after the info of this same refresh is stored, so the unit
     // the device reports now is the one applied.
     _storeSummary(summaryReply);
 
-    if (!force && !(unlocked() && !_settings)) co_return;
+    if (!force && !(unlocked() && !_settings)) co_return newStatus;
     if (!NotificationService::instance().hasNotificator()) {
         co_await updateSettingsInfo();
     } else {
         // Window mode: let it run on; it never raises.
         detach(updateSettingsInfo(), QStringLiteral("Settings read of ") + ip());
     }
+    co_return newStatus;
 }
 
 QCoro::Task<void> Quorrel::updateSettingsInfo() {
@@ -293,27 +316,34 @@ QCoro::Task<void> Quorrel::unlock(UnlockMethod method) {
     unlockAttempted = true;
     std::exception_ptr tokenFailure;
     if (method.type == UnlockTypeEnum::password) {
-        std::exception_ptr failure;
         try {
             const QString token = co_await _repository.unlock(method.password.value_or(QString()));
             _authHeader = AuthHeader::fromTokenString(token);
         } catch (...) {
-            failure = std::current_exception();
+            tokenFailure = std::current_exception();
         }
-        if (failure) {
+        if (tokenFailure) {
             _authHeader.reset();
-            tokenFailure = std::make_exception_ptr(
-                AppException(QStringLiteral("Miner was not unlocked"), failure, true));
+            // A device that did not answer the unlock would not answer the status either.
+            if (ApiException::answerOf(tokenFailure) == ApiException::Answer::none) {
+                throw AppException(QStringLiteral("Miner was not unlocked"), tokenFailure, true);
+            }
         }
     } else if (method.type == UnlockTypeEnum::apiKey && method.password && !method.password->isEmpty()) {
         _authHeader = AuthHeader::apiKey(*method.password);
     } else {
         throw AppException(QStringLiteral("Not supported unlock type"), nullptr, true);
     }
-    co_await updateStatisticsInfo(false, true);
-    if (unlocked()) co_return;
-    if (tokenFailure) std::rethrow_exception(tokenFailure);
-    throw AppException(QStringLiteral("Miner was not unlocked"));
+    const std::exception_ptr statusFailure = (co_await _refresh(false, true)).failure;
+    // Only a status read now tells: the one held may be from before the unlock.
+    if (!statusFailure && unlocked()) co_return;
+    // Refused: the token request or the status check was refused, or the
+    // status answered that the miner is locked.
+    const std::exception_ptr cause = tokenFailure ? tokenFailure : statusFailure;
+    if (!cause || ApiException::answerOf(cause) == ApiException::Answer::refusal) {
+        throw UnlockRefusedException(tokenFailure, tokenFailure != nullptr);
+    }
+    throw AppException(QStringLiteral("Miner was not unlocked"), tokenFailure, true);
 }
 
 QCoro::Task<MinerRestartResponse> Quorrel::changePassword(QString currentPassword, QString newPassword) {

@@ -3,6 +3,7 @@
 #include <QCoroTask>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -78,6 +79,9 @@ public:
     QCoro::Task<void> updateSettingsInfo();
 
     // Password (a token request) or API key (no request), then a status check.
+    // Fails with UnlockRefusedException when the device refused the
+    // credentials; with another error when it could not be asked (a token
+    // request that got no answer fails at once, without the status check).
     QCoro::Task<void> unlock(UnlockMethod method) override;
     // Sends the password, then unlocks with the new one.
     QCoro::Task<MinerRestartResponse> changePassword(QString currentPassword, QString newPassword) override;
@@ -106,11 +110,19 @@ public:
     // The address, " | " and the model (or "null").
     QString toString() const;
 
+    // A status read: the record, or the failure of the read.
+    struct StatusRead {
+        std::optional<AntminerStatusDto> record;
+        std::exception_ptr failure;
+    };
+
 private:
     std::shared_ptr<Quorrel> self();
     QuorrelRepository::Headers _requestHeaders() const;
     void _settingsListener(const AppSettings& settings);
     void _storeSummary(const std::optional<AntminerSummaryDto>& reply);
+    // updateStatisticsInfo, giving its status read (nothing when none was asked).
+    QCoro::Task<StatusRead> _refresh(bool force, bool updateStatus);
     // GET "/settings" then GET "/layout", stored; no status check.
     QCoro::Task<void> _readSettings();
     // After a pools write the device accepted: the held settings' miner "pools".

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "toolkit_services/exceptions/app_exception.h"
+#include "toolkit_services/exceptions/unlock_refused_exception.h"
 #include "toolkit_services/models/miners/base/miner.h"
 
 namespace {
@@ -18,13 +19,13 @@ std::optional<UnlockMethod> unlockMethodOfType(const std::optional<UnlockSetting
 }  // namespace
 
 UnlockTask::UnlockTask(MinersMap miners, std::optional<QString> password, std::optional<QString> apiKey,
-                       std::optional<UnlockSettings> unlockSettings, bool quiet, Attempts attempts,
+                       std::optional<UnlockSettings> unlockSettings, bool quiet, Given given,
                        TakenPasswords takenPasswords)
     : VoidResultMinersTask(std::move(miners), quiet, QStringLiteral("Unlock")),
       _password(std::move(password)),
       _apiKey(std::move(apiKey)),
       _unlockSettings(std::move(unlockSettings)),
-      _attempts(attempts),
+      _given(given),
       _takenPasswords(std::move(takenPasswords)) {}
 
 std::optional<UnlockMethod> UnlockTask::givenMethod() const {
@@ -44,16 +45,9 @@ std::optional<UnlockMethod> UnlockTask::configuredMethod(const Miner& miner) con
     return unlockMethodOfType(_unlockSettings, miner.type());
 }
 
-std::optional<UnlockMethod> UnlockTask::chooseUnlockMethod(const Miner& miner) const {
-    if (auto method = givenMethod()) return method;
-    if (auto method = takenPasswordMethod(miner)) return method;
-    return configuredMethod(miner);
-}
-
 std::vector<UnlockMethod> UnlockTask::unlockMethods(const Miner& miner) const {
-    if (_attempts == Attempts::chosen) {
-        const auto chosen = chooseUnlockMethod(miner);
-        return chosen ? std::vector<UnlockMethod>{*chosen} : std::vector<UnlockMethod>{};
+    if (_given == Given::typed) {
+        if (auto typed = givenMethod()) return {*typed};
     }
     std::vector<UnlockMethod> methods;
     for (auto method : {takenPasswordMethod(miner), givenMethod(), configuredMethod(miner)}) {
@@ -65,14 +59,14 @@ std::vector<UnlockMethod> UnlockTask::unlockMethods(const Miner& miner) const {
 QCoro::Task<void> UnlockTask::iterate(int, std::shared_ptr<Miner> miner) {
     const std::vector<UnlockMethod> methods = unlockMethods(*miner);
     if (methods.empty()) throw AppException(QStringLiteral("Could not find unlock method for miner"));
-    std::exception_ptr failure;
+    std::exception_ptr refusal;
     for (const UnlockMethod& method : methods) {
         try {
             co_await miner->unlock(method);
             co_return;
-        } catch (...) {
-            failure = std::current_exception();
+        } catch (const UnlockRefusedException&) {
+            refusal = std::current_exception();
         }
     }
-    std::rethrow_exception(failure);
+    std::rethrow_exception(refusal);
 }

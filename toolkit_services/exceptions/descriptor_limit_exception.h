@@ -1,0 +1,11 @@
+#pragma once
+
+#include "toolkit_services/exceptions/app_exception.h"
+
+// A socket could not be had for lack of descriptors (the open-files limit
+// reached, or no slot of the socket budget came free in time): it says
+// nothing about the device.
+class DescriptorLimitException : public AppException {
+public:
+    explicit DescriptorLimitException(QString message) : AppException(std::move(message)) {}
+};
