@@ -2,6 +2,7 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QFocusEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPalette>
@@ -11,29 +12,41 @@
 #include <QStyleOption>
 
 #include "toolkit/app/app_colors.h"
-#include "toolkit/app/app_focus_ring.h"
+#include "toolkit/ui/focus_indicator.h"
 
 namespace {
 
 // Fusion with the window's focus marking: while it is the application's
-// style a focus ring follows the focused control, and the current item of
-// a focused item view is framed in the focus colour. Every other focus
-// frame of Fusion is left out (the ring marks those controls).
+// style a focus frame (FocusIndicator) follows the focused control, drawn as
+// two pixels of the focus colour around it and one white pixel just inside,
+// and the current item of a focused item view is framed in the focus
+// colour. Every other focus frame of Fusion is left out (the frame marks
+// those controls).
 class AppStyle : public QProxyStyle {
 public:
     using QProxyStyle::QProxyStyle;
-    ~AppStyle() override { delete _ring.data(); }
+    ~AppStyle() override { delete _indicator.data(); }
 
     void polish(QApplication* app) override {
         QProxyStyle::polish(app);
-        if (!_ring) _ring = new AppFocusRing(app);
+        if (!_indicator) _indicator = new FocusIndicator(app);
     }
     void unpolish(QApplication* app) override {
-        delete _ring.data();
+        delete _indicator.data();
         QProxyStyle::unpolish(app);
     }
     using QProxyStyle::polish;
     using QProxyStyle::unpolish;
+
+    // QApplication hands every focus change to the focused widget's style.
+    bool event(QEvent* event) override {
+        if (_indicator && event->type() == QEvent::FocusIn) {
+            _indicator->focusIn(QApplication::focusWidget(), static_cast<QFocusEvent*>(event)->reason());
+        } else if (_indicator && event->type() == QEvent::FocusOut) {
+            _indicator->focusOut();
+        }
+        return QProxyStyle::event(event);
+    }
 
     void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
                        const QWidget* widget) const override {
@@ -52,6 +65,32 @@ public:
         painter->restore();
     }
 
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element != CE_FocusFrame) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        // The frame's mask leaves only its edge: the focus colour, then white.
+        painter->fillRect(option->rect, AppColors::of(AppColors::focusRing));
+        const int margin = pixelMetric(PM_FocusFrameHMargin, option, widget);
+        painter->fillRect(option->rect.adjusted(margin, margin, -margin, -margin), Qt::white);
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_FocusFrame_AboveWidget) return 1;
+        if (hint == SH_FocusFrame_Mask && option != nullptr) {
+            if (auto* mask = qstyleoption_cast<QStyleHintReturnMask*>(returnData)) {
+                // The frame lies outside the control, but for one white pixel on its edge.
+                const int inside = pixelMetric(PM_FocusFrameHMargin, option, widget) + 1;
+                mask->region = QRegion(option->rect) - QRegion(option->rect.adjusted(inside, inside, -inside, -inside));
+            }
+            return 1;
+        }
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
     // The frame goes round the whole cell, its check box included.
     QRect subElementRect(SubElement element, const QStyleOption* option, const QWidget* widget) const override {
         if (element == SE_ItemViewItemFocusRect) return option->rect;
@@ -59,7 +98,7 @@ public:
     }
 
 private:
-    QPointer<AppFocusRing> _ring;
+    QPointer<FocusIndicator> _indicator;
 };
 
 // Scroll bars: a thumb darker than its groove, no arrow buttons.

@@ -14,7 +14,6 @@
 #include "toolkit/app/app_colors.h"
 #include "toolkit/app/app_theme.h"
 #include "toolkit/screens/task_history/tasks_progress.h"
-#include "toolkit/services/ui_notificator/card_bay.h"
 #include "toolkit/util/app_icons.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/util/subscription_holder.h"
@@ -89,6 +88,7 @@ MinerConfigureScreen::MinerConfigureScreen(std::vector<std::shared_ptr<Miner>> m
     _list->installEventFilter(this);
     _listViewport = _list->viewport();
     _listViewport->installEventFilter(this);
+    connect(list, &MinerListView::cloneButtonsMoved, this, &MinerConfigureScreen::placeRefreshButton);
     connect(_delegate, &MinerSettingsDelegate::cloneRequested, this, [this](int row) {
         if (auto miner = _model->minerAt(row)) detach(cloneFrom(miner), QStringLiteral("Clone settings"));
     });
@@ -204,8 +204,6 @@ QWidget* MinerConfigureScreen::buildTopRow() {
     // The count stands level with the two buttons.
     _count->setAlignment(Qt::AlignVCenter);
     _count->setMinimumHeight(all->sizeHint().height());
-    // The filters, the count and the two buttons end where the notification cards begin.
-    CardBay::keepClear(row);
     return row;
 }
 
@@ -307,15 +305,6 @@ void MinerConfigureScreen::showHistory(const MinersTaskService::History& history
 
 bool MinerConfigureScreen::eventFilter(QObject* watched, QEvent* event) {
     const bool placed = event->type() == QEvent::Resize || event->type() == QEvent::Move;
-    if (watched == _listViewport && (placed || event->type() == QEvent::Show)) {
-        // The clone buttons stand left of where the notification cards rest.
-        const int room = CardBay::reach(_listViewport);
-        if (room != _delegate->endRoom()) {
-            _delegate->setEndRoom(room);
-            _listViewport->update();
-            placeRefreshButton();
-        }
-    }
     // The viewport narrows when the scroll bar shows.
     if ((watched == _list && placed) || (watched == _listViewport && event->type() == QEvent::Resize)) {
         placeRefreshButton();

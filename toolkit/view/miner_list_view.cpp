@@ -3,11 +3,21 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 
+#include "toolkit/view/miner_settings_delegate.h"
+
 MinerListView::MinerListView(QWidget* parent) : QListView(parent) {}
 
 void MinerListView::reset() {
     QListView::reset();
     if (hasFocus()) makeFirstRowCurrent();
+}
+
+void MinerListView::setCardPlacesRoom(int room) {
+    auto* delegate = qobject_cast<MinerSettingsDelegate*>(itemDelegate());
+    if (delegate == nullptr || delegate->endRoom() == room) return;
+    delegate->setEndRoom(room);
+    viewport()->update();
+    emit cloneButtonsMoved();
 }
 
 void MinerListView::focusInEvent(QFocusEvent* event) {

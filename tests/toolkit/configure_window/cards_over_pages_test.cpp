@@ -36,7 +36,7 @@
 #include "toolkit/screens/network_ranges/network_ranges_screen.h"
 #include "toolkit/screens/task_history/task_history_screen.h"
 #include "toolkit/services/ui_notificator/app_notification_renderer.h"
-#include "toolkit/services/ui_notificator/card_bay.h"
+#include "toolkit/ui/card_places.h"
 #include "toolkit/services/ui_notificator/notification_layer.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/util/overlay_host.h"
@@ -64,8 +64,9 @@ namespace {
 
 constexpr std::chrono::seconds kCardsOverWait{60};
 
-// The two window sizes at which the pages keep the first two card places clear.
-const QSize kCardsOverSizes[] = {QSize(1280, 800), QSize(1024, 768)};
+// The window sizes: the usual, a smaller one, scale 1.5 on a 1280x800 screen
+// (in the window's units) and the smallest.
+const QSize kCardsOverSizes[] = {QSize(1280, 800), QSize(1024, 768), QSize(853, 533), QSize(640, 480)};
 
 // The visible part of a widget, in the window's coordinates: clipped by every
 // ancestor (scroll areas, panels).
@@ -192,18 +193,20 @@ protected:
         return rects;
     }
 
-    // Two of the tallest ordinary cards: results with errors of the task
-    // with the longest name.
+    // Five of the tallest ordinary cards (results with errors of the task
+    // with the longest name): two take the places, three wait.
     void showTwoCards() {
-        for (int i = 0; i < 2; ++i) {
+        for (int i = 0; i < 5; ++i) {
             NotificationService::instance().add(std::make_shared<WarningNotification>(
                 QStringLiteral("Task completed with errors"),
                 QStringLiteral("Reset Autotune profiles task where completed with errors\nSuccess: 10000\n"
                                "Errors: 10000\nError rate: 50%")));
         }
         ASSERT_TRUE(spinUntil([&] { return restingCards().size() == 4; }));
+        EXPECT_EQ(window->findChildren<AppNotificationRenderer*>().size(), 5);
+        EXPECT_EQ(layer()->waitingCount(), 3);
         // They rest in the places the pages keep clear.
-        const QRect places = CardBay::keptPlaces(window->size());
+        const QRect places = CardPlaces::rect(window->size());
         for (const QRect& card : restingCards()) EXPECT_TRUE(places.contains(card)) << card.y() << " " << card.bottom();
     }
 
@@ -297,7 +300,7 @@ protected:
             showTwoCards();
             const CardsOverGeometry withCards = settled(roots);
             EXPECT_EQ(moved(before, withCards), QStringList());
-            if (keptClear) EXPECT_EQ(controlsMeeting(topRoots(), CardBay::keptPlaces(size)), QStringList());
+            if (keptClear) EXPECT_EQ(controlsMeeting(topRoots(), CardPlaces::rect(size)), QStringList());
             EXPECT_EQ(controlsMissed(topRoots()), QStringList());
             removeCards();
             EXPECT_EQ(moved(before, settled(roots)), QStringList());

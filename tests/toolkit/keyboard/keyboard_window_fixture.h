@@ -17,7 +17,6 @@
 #include "tests/support/app_theme_scope.h"
 #include "tests/support/window_fixture.h"
 #include "toolkit/app/app_colors.h"
-#include "toolkit/app/app_focus_ring.h"
 #include "toolkit/bloc/miners_cubit.h"
 #include "toolkit/util/overlay_host.h"
 #include "toolkit/view/miner_settings_model.h"
@@ -68,10 +67,10 @@ protected:
         return count;
     }
 
-    // Whether the window shows a ring in the focus colour around the widget:
+    // Whether the window shows a frame in the focus colour around the widget:
     // at least as many focus-coloured pixels around it as its outline is long.
     static bool ringAround(QWidget* widget) {
-        const QRect area = AppFocusRing::markedArea(widget);
+        const QRect area = widget->rect();
         return focusPixels(widget, area.adjusted(-3, -3, 3, 3)) >= area.width() + area.height();
     }
 

@@ -1,6 +1,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <QTest>
@@ -14,7 +16,7 @@
 #include "tests/support/fake_miner.h"
 #include "tests/support/widget_test_support.h"
 #include "toolkit/services/ui_notificator/app_notification_renderer.h"
-#include "toolkit/services/ui_notificator/card_bay.h"
+#include "toolkit/ui/card_places.h"
 #include "toolkit/services/ui_notificator/notification_card_frame.h"
 #include "toolkit/services/ui_notificator/notification_layer.h"
 #include "toolkit/services/ui_notificator/ui_notificator.h"
@@ -140,9 +142,8 @@ TEST_F(NotificationOverlayTest, CardsTakeTheirColourAndAutoHideTimeFromTheSettin
         {std::make_shared<ErrorNotification>(std::nullopt, QStringLiteral("E")), 0xFFF44336,
          std::chrono::milliseconds(0)},
     };
-    for (const auto& c : cases) {
+    auto checkCard = [&](const Case& c) {
         SCOPED_TRACE(c.notification->message.toStdString());
-        post(c.notification);
         auto* card = cardOf(c.notification);
         ASSERT_NE(card, nullptr);
         EXPECT_EQ(card->autoCloseTimeout(), c.timeout);
@@ -150,15 +151,27 @@ TEST_F(NotificationOverlayTest, CardsTakeTheirColourAndAutoHideTimeFromTheSettin
         const QImage image = card->card()->grab().toImage();
         EXPECT_EQ(image.pixelColor(image.width() / 2, image.height() - 12).rgba(), c.colour);
         EXPECT_EQ(card->card()->width(), 300 + 6);
-    }
-    // The success card fades, then leaves; the cards without a time stay.
+    };
+    for (const auto& c : cases) post(c.notification);
+    checkCard(cases[0]);
+    checkCard(cases[1]);
+    // The third waits for a place, and the last card shown counts it.
+    auto* layer = notificator->overlayEntry();
+    EXPECT_EQ(layer->cards().size(), 2u);
+    EXPECT_EQ(layer->waitingCount(), 1);
+    EXPECT_EQ(cardOf(cases[1].notification)->waitingCount(), 1);
+    // The success card fades, then leaves; the cards without a time stay,
+    // and the waiting one takes the free place.
     auto* success = cardOf(cases[0].notification);
     ASSERT_TRUE(spinUntil([&] { return success->opacity() < 1.0; }));
     EXPECT_TRUE(listed(cases[0].notification));
     ASSERT_TRUE(spinUntil([&] { return !listed(cases[0].notification); }));
     EXPECT_TRUE(listed(cases[1].notification));
     EXPECT_TRUE(listed(cases[2].notification));
+    checkCard(cases[2]);
     EXPECT_TRUE(spinUntil([&] { return notificator->overlayEntry()->cards().size() == 2; }));
+    EXPECT_EQ(notificator->overlayEntry()->waitingCount(), 0);
+    EXPECT_EQ(cardOf(cases[1].notification)->waitingCount(), 0);
 }
 
 TEST_F(NotificationOverlayTest, ClicksOutsideTheCardsAndOnAnEmptyLayerReachTheWindow) {
@@ -335,6 +348,10 @@ TEST_F(NotificationColumnTest, TheCardsFloatOverThePagesBelowTheTitleBar) {
 }
 
 TEST_F(NotificationColumnTest, TheOrdinaryCardsFitThePlacesThePagesKeepClear) {
+    // A window high enough for places of the full height.
+    window->resize(1000, 800);
+    ASSERT_TRUE(spinUntil([&] { return window->height() == 800; }));
+    ASSERT_EQ(CardPlaces::placeHeight(window->height()), CardPlaces::kPlaceHeight);
     // The tallest texts of each ordinary kind: results of the task with the
     // longest name, the processing card of a task not started yet, the
     // detailed card of a firmware update three miners at a time.
@@ -352,21 +369,78 @@ TEST_F(NotificationColumnTest, TheOrdinaryCardsFitThePlacesThePagesKeepClear) {
         std::make_shared<WarningNotification>(QStringLiteral("Task completed with errors"), withErrors),
         std::make_shared<ErrorNotification>(QStringLiteral("Task completed with errors"), withErrors),
     };
-    for (const auto& n : cards) NotificationService::instance().add(n);
     // The tasks posted their own processing cards when they were built.
-    ASSERT_TRUE(spinUntil([&] { return cardsRest(cards.size() + 2); }));
+    ASSERT_TRUE(spinUntil([&] { return cardsRest(2); }));
     auto* detailed = notificator->overlayEntry()->cards().at(1);
     ASSERT_TRUE(spinUntil([&] {
         const auto bars = detailed->findChildren<ThinProgressBar*>();
         // The overall bar and one per running step.
         return std::count_if(bars.begin(), bars.end(), [](auto* bar) { return bar->isVisible(); }) == 4;
     }));
-    for (auto* card : notificator->overlayEntry()->cards()) {
-        SCOPED_TRACE(card->notification()->message.toStdString());
-        EXPECT_LE(card->height(), CardBay::kCardPlaceHeight + 2 * AppNotificationRenderer::kVerticalMargin);
+    const int place = CardPlaces::placeHeight(window->height());
+    auto checkHeights = [&] {
+        for (auto* card : notificator->overlayEntry()->cards()) {
+            SCOPED_TRACE(card->notification()->message.toStdString());
+            EXPECT_LE(card->height(), place);
+            EXPECT_FALSE(card->findChild<QScrollArea*>()->verticalScrollBar()->isVisible());
+        }
+    };
+    checkHeights();
+    // The processing cards closed by hand, the results two at a time.
+    for (auto* card : notificator->overlayEntry()->cards()) card->remove();
+    for (std::size_t i = 0; i < cards.size(); i += 2) {
+        NotificationService::instance().add(cards[i]);
+        NotificationService::instance().add(cards[i + 1]);
+        ASSERT_TRUE(spinUntil([&] { return cardsRest(2); }));
+        checkHeights();
+        NotificationService::instance().remove(cards[i]);
+        NotificationService::instance().remove(cards[i + 1]);
     }
     for (int step = 0; step < 10; ++step) update->gates[step].complete();
     ASSERT_TRUE(spinUntil([&] { return update->finished().has_value(); }));
+}
+
+TEST_F(NotificationColumnTest, NoMoreCardsShowThanThereArePlacesTheRestWait) {
+    // Cards without a time, at sizes down to the smallest window.
+    std::vector<std::shared_ptr<AppNotification>> posted;
+    for (int i = 0; i < 25; ++i) {
+        posted.push_back(std::make_shared<WarningNotification>(QStringLiteral("Warning %1").arg(i),
+                                                               QStringLiteral("Message %1").arg(i)));
+        NotificationService::instance().add(posted.back());
+    }
+    for (QSize size : {QSize(1280, 800), QSize(640, 480)}) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        ASSERT_TRUE(spinUntil([&] { return window->size() == size && cardsRest(2); }));
+        const QRect places = CardPlaces::rect(window->size());
+        int shown = 0;
+        for (auto* card : window->findChildren<AppNotificationRenderer*>()) {
+            if (!card->isVisible()) continue;
+            ++shown;
+            const QRect area(card->card()->mapTo(window.get(), QPoint()), card->card()->size());
+            EXPECT_TRUE(places.contains(area)) << area.y() << " " << area.bottom();
+        }
+        EXPECT_EQ(shown, 2);
+        // The oldest take the places; the last shown counts the others.
+        auto* layer = notificator->overlayEntry();
+        EXPECT_EQ(layer->cards().front()->notification(), posted[0]);
+        EXPECT_EQ(layer->cards().back()->notification(), posted[1]);
+        EXPECT_EQ(layer->waitingCount(), 23);
+        auto* more = layer->cards().back()->findChild<QLabel*>(QStringLiteral("notificationMore"));
+        ASSERT_NE(more, nullptr);
+        EXPECT_TRUE(more->isVisible());
+        EXPECT_EQ(more->text(), QStringLiteral("+23"));
+        EXPECT_FALSE(more->accessibleName().isEmpty());
+    }
+    // Closing a card gives its place to the next one waiting.
+    click(notificator->overlayEntry()->cards().front()->closeButton());
+    ASSERT_TRUE(spinUntil([&] {
+        auto* layer = notificator->overlayEntry();
+        return cardsRest(2) && layer->cards().back()->notification() == posted[2];
+    }));
+    EXPECT_EQ(notificator->overlayEntry()->waitingCount(), 22);
+    for (const auto& n : posted) NotificationService::instance().remove(n);
+    EXPECT_TRUE(spinUntil([&] { return notificator->overlayEntry() == nullptr; }));
 }
 
 TEST_F(NotificationColumnTest, APanelShownBeforeOrAfterTheCardsCoversThem) {

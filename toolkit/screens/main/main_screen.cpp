@@ -1,6 +1,5 @@
 #include "toolkit/screens/main/main_screen.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QPushButton>
@@ -88,9 +87,9 @@ MainScreen::MainScreen(Holders holders, std::shared_ptr<MinersTaskService> tasks
     layout->addWidget(_minersList, 1);
     setBody(body);
 
-    _floating = new QWidget(body);
-    _floating->setObjectName(QStringLiteral("floatingButtons"));
-    auto* row = new QHBoxLayout(_floating);
+    auto* floating = new QWidget;
+    floating->setObjectName(QStringLiteral("floatingButtons"));
+    auto* row = new QHBoxLayout(floating);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     auto* configure = floatingButton(QStringLiteral("settings"), QStringLiteral("Configure miners"),
@@ -105,22 +104,11 @@ MainScreen::MainScreen(Holders holders, std::shared_ptr<MinersTaskService> tasks
             [this] { detach(configureMiners(), QStringLiteral("Configure miners")); });
     connect(rescanButton, &QToolButton::clicked, this, &MainScreen::rescan);
     connect(ranges, &QToolButton::clicked, this, &MainScreen::openNetworkRanges);
-    body->installEventFilter(this);
-    placeFloatingButtons();
-}
-
-bool MainScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == body() && event->type() == QEvent::Resize) placeFloatingButtons();
-    return AppPage::eventFilter(watched, event);
-}
-
-void MainScreen::placeFloatingButtons() {
-    if (body() == nullptr) return;
-    _floating->adjustSize();
-    _floating->move(body()->width() - _floating->width() - 16, body()->height() - _floating->height() - 16 - 16);
-    _floating->raise();
     // The table's last rows can scroll up above the buttons (8 units clear of them).
-    _minersList->setBottomOverlap(body()->height() - _floating->y() + 8);
+    connect(this, &AppPage::floatingWidgetPlaced, this, [this](QRect placed) {
+        if (AppPage::body() != nullptr) _minersList->setBottomOverlap(AppPage::body()->height() - placed.y() + 8);
+    });
+    setFloatingWidget(floating);
 }
 
 std::optional<QString> MainScreen::nonBlank(const QString& text) {

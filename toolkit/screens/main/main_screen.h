@@ -52,11 +52,7 @@ public:
     // A text that is empty or only white space counts as none.
     static std::optional<QString> nonBlank(const QString& text);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    void placeFloatingButtons();
     void pushPage(QWidget* page);
 
     Holders _holders;
@@ -65,5 +61,4 @@ private:
     UnlockCounter* _unlockCounter;
     IpRangesInfo* _ipRangesInfo;
     MinersList* _minersList;
-    QWidget* _floating;
 };

@@ -6,7 +6,6 @@
 
 #include "toolkit/screens/common/app_text_field.h"
 #include "toolkit/screens/network_ranges/range_text_rules.h"
-#include "toolkit/services/ui_notificator/card_bay.h"
 
 RangeInput::RangeInput(std::function<void(NetworkRange)> onRangeSubmitted, QWidget* parent)
     : QWidget(parent), userInput(QString()), errorStream(std::nullopt), _onRangeSubmitted(std::move(onRangeSubmitted)) {
@@ -27,9 +26,6 @@ RangeInput::RangeInput(std::function<void(NetworkRange)> onRangeSubmitted, QWidg
     _scan->setObjectName(QStringLiteral("scanButton"));
     _scan->setFlat(true);
     layout->addWidget(_scan, 0, Qt::AlignVCenter);
-
-    // The field and "Scan" end where the notification cards begin.
-    CardBay::keepClear(this);
 
     connect(_field->lineEdit(), &QLineEdit::returnPressed, this,
             [this] { handleSubmission(_field->lineEdit()->text()); });

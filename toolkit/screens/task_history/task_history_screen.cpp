@@ -9,7 +9,6 @@
 #include <set>
 
 #include "toolkit/screens/task_history/task_history_entry.h"
-#include "toolkit/services/ui_notificator/card_bay.h"
 #include "toolkit/util/subscription_holder.h"
 
 TaskHistoryScreen::TaskHistoryScreen(std::shared_ptr<MinersTaskService> service, QWidget* parent)
@@ -26,8 +25,6 @@ TaskHistoryScreen::TaskHistoryScreen(std::shared_ptr<MinersTaskService> service,
     _list->setContentsMargins(0, 8, 0, 8);
     _list->setSpacing(0);
     _list->addStretch(1);
-    // The entries and their buttons end where the notification cards begin.
-    CardBay::keepClear(content);
     scroll->setWidget(content);
     setBody(scroll);
     if (_service) {

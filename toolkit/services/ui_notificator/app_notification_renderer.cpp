@@ -14,7 +14,7 @@
 #include <algorithm>
 
 #include "toolkit/app/app_theme.h"
-#include "toolkit/services/ui_notificator/card_bay.h"
+#include "toolkit/ui/card_places.h"
 #include "toolkit/services/ui_notificator/notification_card_frame.h"
 #include "toolkit/util/app_icons.h"
 #include "toolkit_services/services/notification_service/notification_service.h"
@@ -89,7 +89,11 @@ void AppNotificationRenderer::build() {
     connect(_closeButton, &QToolButton::clicked, this, &AppNotificationRenderer::remove);
 
     relayout();
+}
 
+void AppNotificationRenderer::start() {
+    if (_started || _card == nullptr) return;
+    _started = true;
     _slide = new QVariantAnimation(this);
     _slide->setStartValue(kCardWidth);
     _slide->setEndValue(0);
@@ -99,6 +103,7 @@ void AppNotificationRenderer::build() {
         _slideOffset = v.toInt();
         placeChildren();
     });
+    connect(_slide, &QVariantAnimation::finished, this, &AppNotificationRenderer::restingChanged);
     _slide->start(QAbstractAnimation::DeleteWhenStopped);
 
     if (_autoClose) {
@@ -108,6 +113,8 @@ void AppNotificationRenderer::build() {
                            &AppNotificationRenderer::remove);
     }
 }
+
+bool AppNotificationRenderer::isResting() const { return _started && _slideOffset == 0; }
 
 QWidget* AppNotificationRenderer::buildNotificationContent() {
     auto* content = new QWidget;
@@ -153,14 +160,8 @@ void AppNotificationRenderer::relayout() {
     if (content->layout() != nullptr) content->layout()->activate();
     const int contentHeight = content->hasHeightForWidth() ? content->heightForWidth(contentWidth)
                                                            : content->sizeHint().height();
-    // The room: the window below the column's top, less the margins.
-    int room = 10000;
-    for (QWidget* w = parentWidget(); w != nullptr; w = w->parentWidget()) {
-        if (w->objectName() == QLatin1String("notificationLayer")) {
-            room = std::max(80, w->height() - CardBay::kColumnTop - 2 * kVerticalMargin);
-            break;
-        }
-    }
+    // The room: the card's place, less the margins.
+    const int room = CardPlaces::placeHeight(window()->height()) - 2 * kVerticalMargin;
     // A scroll bar only when the content cannot fit: it would narrow the text and change its height.
     const bool fits = contentHeight + 2 * kPadding <= room;
     _scroll->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
@@ -168,6 +169,23 @@ void AppNotificationRenderer::relayout() {
     _card->resize(kCardWidth + 2 * kShadow, cardHeight);
     const int fullHeight = cardHeight + 2 * kVerticalMargin - 2 * kShadow;
     setFixedSize(kCardWidth + 2 * kSideMargin, std::max(0, std::min(fullHeight, _heightLimit)));
+    placeChildren();
+}
+
+void AppNotificationRenderer::setWaitingCount(int count) {
+    if (count == _waitingCount || _card == nullptr) return;
+    _waitingCount = count;
+    if (_more == nullptr) {
+        _more = new QLabel(_card);
+        _more->setObjectName(QStringLiteral("notificationMore"));
+        _more->setFont(AppTheme::labelSmall());
+        _more->setAlignment(Qt::AlignCenter);
+        _more->setStyleSheet(QStringLiteral(
+            "QLabel { background: #37474F; color: white; border-radius: 8px; padding: 0 6px; }"));
+    }
+    _more->setText(QStringLiteral("+%1").arg(count));
+    _more->setAccessibleName(QStringLiteral("%1 more notifications").arg(count));
+    _more->setVisible(count > 0);
     placeChildren();
 }
 
@@ -180,11 +198,20 @@ void AppNotificationRenderer::placeChildren() {
                          _card->height() - 2 * kShadow - 2 * kPadding);
     _closeButton->move(x + kShadow + kCardWidth + kCloseOverlap - kCloseSize, y + kShadow - kCloseOverlap);
     _closeButton->raise();
+    if (_more != nullptr) {
+        // In the card's lower right corner, over its padding.
+        _more->adjustSize();
+        _more->setFixedHeight(16);
+        _more->move(kShadow + kCardWidth - 8 - _more->width(), _card->height() - kShadow - 4 - _more->height());
+        _more->raise();
+    }
 }
 
 void AppNotificationRenderer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     relayout();
+    // Its times count from its first showing.
+    start();
 }
 
 void AppNotificationRenderer::resizeEvent(QResizeEvent* event) {

@@ -12,6 +12,7 @@
 #include "toolkit_services/services/notification_service/app_notification.h"
 
 class QGraphicsOpacityEffect;
+class QLabel;
 class QScrollArea;
 class QToolButton;
 class QVariantAnimation;
@@ -24,7 +25,9 @@ class NotificationCardFrame;
 // slides in from one card width to the right in 100 ms. With a non-zero
 // auto-close time T it starts fading at T (opacity and a falling height cap,
 // 500 ms) and removes its notification at T + 500 ms, counted from its
-// creation. Subclasses give the colours, icon and extra content.
+// first showing (a card may wait, hidden, for a place). It is never taller
+// than its place (CardPlaces); a taller content scrolls inside it.
+// Subclasses give the colours, icon and extra content.
 //
 // The card holds its notification by shared_ptr; the list of shown
 // notifications belongs to NotificationService. Object names:
@@ -52,14 +55,23 @@ public:
 
     // Builds the card's content; called once by the factory after construction.
     void build();
+    // Whether it has slid into its place.
+    bool isResting() const;
     // Removes the card's notification from NotificationService (and so the
     // card). A second or late call is harmless.
     void remove();
     // Called on every rebuild of the layer.
     virtual void onLayerRebuilt() {}
+    // The number of cards that wait for a place, shown on this one ("+3"); 0 shows nothing.
+    void setWaitingCount(int count);
+    int waitingCount() const { return _waitingCount; }
 
     // Runs on a click on the card outside its close button.
     std::function<void()> onOpen;
+
+signals:
+    // It came to rest in its place.
+    void restingChanged();
 
 protected:
     AppNotificationRenderer(std::shared_ptr<AppNotification> notification, QColor colour,
@@ -86,6 +98,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // The slide-in and the times, at the first showing.
+    void start();
     void placeChildren();
     void startFade();
 
@@ -94,9 +108,12 @@ private:
     std::chrono::milliseconds _autoCloseTimeout{0};
     bool _autoClose = false;
     bool _removalScheduled = false;
+    bool _started = false;
     NotificationCardFrame* _card = nullptr;
     QScrollArea* _scroll = nullptr;
     QToolButton* _closeButton = nullptr;
+    QLabel* _more = nullptr;
+    int _waitingCount = 0;
     QGraphicsOpacityEffect* _opacity = nullptr;
     QPointer<QVariantAnimation> _slide;
     QPointer<QVariantAnimation> _fade;

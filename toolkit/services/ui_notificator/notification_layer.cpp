@@ -9,12 +9,12 @@
 #include <algorithm>
 
 #include "toolkit/services/ui_notificator/app_notification_renderer.h"
-#include "toolkit/services/ui_notificator/card_bay.h"
+#include "toolkit/ui/card_places.h"
 #include "toolkit_services/services/notification_service/notification_service.h"
 
 namespace {
-constexpr int kTop = CardBay::kColumnTop;
-constexpr int kColumnWidth = CardBay::kColumnWidth;
+constexpr int kTop = CardPlaces::kTop;
+constexpr int kColumnWidth = CardPlaces::kColumnWidth;
 }  // namespace
 
 NotificationLayer::NotificationLayer(RendererFactory factory, QWidget* parent)
@@ -51,8 +51,9 @@ void NotificationLayer::resizeEvent(QResizeEvent* event) {
 
 void NotificationLayer::placeColumn() {
     const int scrollBar = _scroll->verticalScrollBar()->isVisible() ? _scroll->verticalScrollBar()->width() : 0;
+    const int places = CardPlaces::rect(size()).height();
     _scroll->setGeometry(std::max(0, width() - kColumnWidth - scrollBar), kTop, kColumnWidth + scrollBar,
-                         std::max(0, height() - kTop));
+                         std::max(0, std::min(places, height() - kTop)));
 }
 
 void NotificationLayer::scheduleRebuild() {
@@ -77,20 +78,36 @@ void NotificationLayer::rebuild() {
             ++it;
         }
     }
+    // The first cards take the places; the others wait, hidden, for a place.
     int position = 0;
+    int shown = 0;
+    int waiting = 0;
+    AppNotificationRenderer* lastShown = nullptr;
     for (const auto& notification : list) {
         auto it = _cards.find(notification);
         if (it == _cards.end()) {
             AppNotificationRenderer* card = _factory ? _factory(notification) : nullptr;
             it = _cards.emplace(notification, card).first;
             if (card != nullptr) {
+                card->hide();
                 _columnLayout->insertWidget(position, card, 0, Qt::AlignRight);
-                card->show();
                 addSolid(card->card());
                 addSolid(card->closeButton());
             }
         }
-        if (it->second) ++position;
+        AppNotificationRenderer* card = it->second;
+        if (card == nullptr) continue;
+        ++position;
+        if (shown < CardPlaces::kKept) {
+            card->show();
+            ++shown;
+            lastShown = card;
+        } else {
+            ++waiting;
+        }
+    }
+    for (const auto& [notification, card] : _cards) {
+        if (card) card->setWaitingCount(card == lastShown ? waiting : 0);
     }
     for (const auto& notification : list) {
         auto it = _cards.find(notification);
@@ -105,9 +122,19 @@ void NotificationLayer::rebuild() {
 std::vector<AppNotificationRenderer*> NotificationLayer::cards() const {
     std::vector<AppNotificationRenderer*> shown;
     for (const auto& notification : NotificationService::instance().notifications()) {
-        if (auto* card = cardOf(notification)) shown.push_back(card);
+        auto* card = cardOf(notification);
+        if (card != nullptr && !card->isHidden()) shown.push_back(card);
     }
     return shown;
+}
+
+int NotificationLayer::waitingCount() const {
+    int waiting = 0;
+    for (const auto& notification : NotificationService::instance().notifications()) {
+        auto* card = cardOf(notification);
+        if (card != nullptr && card->isHidden()) ++waiting;
+    }
+    return waiting;
 }
 
 AppNotificationRenderer* NotificationLayer::cardOf(const std::shared_ptr<AppNotification>& notification) const {

@@ -13,13 +13,15 @@ class AppNotificationRenderer;
 class QScrollArea;
 class QVBoxLayout;
 
-// The overlay layer of the notification cards: a column at the window's right
-// edge, starting below the pages' title bar (CardBay), scrolling when the
-// cards are taller than the window. The cards float over the pages; clicks
+// The overlay layer of the notification cards: the card places at the
+// window's right edge, below the pages' title bar (CardPlaces), which the
+// pages keep clear of controls. The cards float over the pages; clicks
 // outside the cards reach the window. A rebuild (after the current event)
 // shows NotificationService's list, oldest first: it keeps the cards of
 // notifications still listed (their timers and animations go on), adds cards
-// for new ones and drops the others. Object name: "notificationLayer".
+// for new ones and drops the others. The oldest cards take the places; the
+// others wait, hidden, until a place is free, and the last card shown counts
+// them. Object name: "notificationLayer".
 class NotificationLayer : public PassThroughLayer {
     Q_OBJECT
 public:
@@ -32,6 +34,8 @@ public:
     void rebuild();
     // The cards shown, in list order.
     std::vector<AppNotificationRenderer*> cards() const;
+    // How many notifications wait for a place.
+    int waitingCount() const;
     AppNotificationRenderer* cardOf(const std::shared_ptr<AppNotification>& notification) const;
 
     // Called after a rebuild that found the list empty.

@@ -12,7 +12,6 @@
 #include "toolkit/app/app_colors.h"
 #include "toolkit/app/app_theme.h"
 #include "toolkit/screens/task_history/tasks_progress.h"
-#include "toolkit/services/ui_notificator/card_bay.h"
 #include "toolkit/util/app_icons.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/view/clone_settings/checked_settings_cubit.h"
@@ -101,8 +100,6 @@ SettingsToCloneScreen::SettingsToCloneScreen(ordered_json settings, std::optiona
     column->addWidget(new JsonWidgetTree(_settings, *_checked, content));
     if (modelMismatch) column->addWidget(warningLine(content));
     column->addStretch(1);
-    // The rows (a click anywhere on one ticks it) end where the notification cards begin.
-    CardBay::keepClear(content);
     scroll->setWidget(content);
     grid->addWidget(scroll, 0, 0);
     grid->addWidget(targetsPanel(ips, body), 0, 0, Qt::AlignTop | Qt::AlignRight);

@@ -1,5 +1,6 @@
 #include "toolkit/view/component/app_page.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
@@ -10,6 +11,8 @@
 #include "toolkit/util/app_icons.h"
 #include "toolkit/util/focus_chain.h"
 #include "toolkit/util/navigator.h"
+#include "toolkit/ui/card_places.h"
+#include "toolkit/ui/card_places_reserve.h"
 
 AppPage::AppPage(QString title, bool showBack, QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
@@ -78,9 +81,44 @@ void AppPage::setBody(QWidget* body) {
     if (_body != nullptr) {
         _layout->removeWidget(_body);
         _body->deleteLater();
+        _floating = nullptr;
     }
     _body = body;
-    if (body != nullptr) _layout->addWidget(body, 1);
+    if (body == nullptr) return;
+    _layout->addWidget(body, 1);
+    new CardPlacesReserve(body);
+    body->installEventFilter(this);
+}
+
+void AppPage::setFloatingWidget(QWidget* floating) {
+    if (_body == nullptr || floating == nullptr) return;
+    if (_floating != nullptr && _floating != floating) _floating->deleteLater();
+    _floating = floating;
+    floating->setParent(_body);
+    floating->show();
+    placeFloatingWidget();
+}
+
+void AppPage::placeFloatingWidget() {
+    if (_body == nullptr || _floating == nullptr) return;
+    _floating->adjustSize();
+    QRect placed(QPoint(_body->width() - _floating->width() - 16, _body->height() - _floating->height() - 32),
+                 _floating->size());
+    // Left of the card places where it would meet them.
+    const QWidget* window = _body->window();
+    const QRect places = CardPlaces::rect(window->size());
+    const QRect inWindow(_body->mapTo(window, placed.topLeft()), placed.size());
+    if (inWindow.intersects(places)) placed.moveRight(_body->mapFrom(window, places.topLeft()).x() - 16 - 1);
+    if (_floating->geometry() != placed) _floating->setGeometry(placed);
+    _floating->raise();
+    emit floatingWidgetPlaced(placed);
+}
+
+bool AppPage::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _body && (event->type() == QEvent::Resize || event->type() == QEvent::Move)) {
+        placeFloatingWidget();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool AppPage::focusNextPrevChild(bool next) { return FocusChain::moveFocus(this, next) || QWidget::focusNextPrevChild(next); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRect>
 #include <QWidget>
 
 class QHBoxLayout;
@@ -8,9 +9,12 @@ class QToolButton;
 class QVBoxLayout;
 
 // The frame of every page: a title bar (a back arrow on pages above the home
-// page, the title, then the actions added at its right end) above the body.
-// The back arrow pops the page from its Navigator. Tab and Shift+Tab go
-// round the page's controls in reading order (FocusChain).
+// page, the title, then the actions added at its right end) above the body,
+// and floating buttons over the body's lower right. The back arrow pops the
+// page from its Navigator. The body's controls and the floating buttons stay
+// clear of the notification cards' places at every size (CardPlacesReserve):
+// no page computes where the cards are. Tab and Shift+Tab go round the
+// page's controls in reading order (FocusChain).
 //
 //   auto* page = new AppPage(QStringLiteral("Toolkit logs"));
 //   page->addTitleBarWidget(new TasksProgress);
@@ -33,13 +37,24 @@ public:
     void setBody(QWidget* body);
     QWidget* body() const { return _body; }
     QWidget* titleBar() const { return _titleBar; }
+    // Buttons that float over the body's lower right, 16 units in from its
+    // right edge and 32 from its bottom, or left of the card places where
+    // they would meet them (the page takes ownership; after setBody).
+    void setFloatingWidget(QWidget* floating);
+    QWidget* floatingWidget() const { return _floating; }
+
+signals:
+    // The floating buttons moved (their geometry in the body's coordinates).
+    void floatingWidgetPlaced(QRect geometry);
 
 protected:
     bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // The bar's icon buttons draw their white icons on a hover panel of a darker blue grey.
     static void keepIconSeenUnderTheMouse(QToolButton* button);
+    void placeFloatingWidget();
 
     QWidget* _titleBar;
     QHBoxLayout* _barLayout;
@@ -47,4 +62,5 @@ private:
     QWidget* _leading = nullptr;
     QVBoxLayout* _layout;
     QWidget* _body = nullptr;
+    QWidget* _floating = nullptr;
 };

@@ -22,6 +22,14 @@ public:
         if (hint == SH_LineEdit_PasswordCharacter) return 0x2022;
         return QProxyStyle::styleHint(hint, option, widget, returnData);
     }
+
+    // The application's style shows where the focus is.
+    bool event(QEvent* event) override {
+        if ((event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) && QApplication::style() != this) {
+            QApplication::sendEvent(QApplication::style(), event);
+        }
+        return QProxyStyle::event(event);
+    }
 };
 
 QStyle* passwordMaskStyle() {

@@ -36,7 +36,7 @@ QLineEdit* field(const QString& label, const char* name, const QString& text, bo
     edit->setObjectName(QLatin1String(name));
     caption->setBuddy(edit);
     edit->setPlaceholderText(label);
-    edit->setMinimumWidth(320);
+    edit->setMinimumWidth(240);
     if (digits) {
         edit->setValidator(new CharFilterValidator(QStringLiteral("[0-9]"), edit));
         edit->setInputMethodHints(Qt::ImhDigitsOnly);

@@ -7,7 +7,6 @@
 #include <QVBoxLayout>
 
 #include "toolkit/screens/task_history/tasks_progress.h"
-#include "toolkit/services/ui_notificator/card_bay.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/view/pool_settings/pool_change_slots.h"
 #include "toolkit/view/pool_settings/pool_cubit_provider.h"
@@ -59,8 +58,6 @@ PoolSettingsPage::PoolSettingsPage(int minersCount, QString modelLine, std::opti
     column->addSpacing(8);
     column->addLayout(buttonRow);
     column->addStretch(1);
-    // The rows end where the notification cards begin.
-    CardBay::keepClear(content);
     scroll->setWidget(content);
     outer->addWidget(scroll);
     setBody(body);

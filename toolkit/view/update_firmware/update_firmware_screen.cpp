@@ -14,7 +14,6 @@
 #include "toolkit/app/app_theme.h"
 #include "toolkit/bloc/file_dialogs.h"
 #include "toolkit/screens/task_history/tasks_progress.h"
-#include "toolkit/services/ui_notificator/card_bay.h"
 #include "toolkit/util/app_icons.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/util/qt_file_dialogs.h"
@@ -92,8 +91,6 @@ UpdateFirmwareScreen::UpdateFirmwareScreen(std::vector<std::shared_ptr<Miner>> m
     buttonRow->addWidget(update);
     buttonRow->addStretch(1);
     column->addLayout(buttonRow);
-    // The file box (a click on it picks the file) ends where the notification cards begin.
-    CardBay::keepClear(body);
     setBody(body);
 
     showFile();

@@ -3,14 +3,11 @@
 #include <QGridLayout>
 #include <QResizeEvent>
 
-#include "toolkit/services/ui_notificator/card_bay.h"
 
 SettingsGroups::SettingsGroups(QWidget* parent) : QWidget(parent), _grid(new QGridLayout(this)) {
     _grid->setContentsMargins(16, 16, 16, 16);
     _grid->setHorizontalSpacing(0);
     _grid->setVerticalSpacing(24);
-    // The groups end where the notification cards begin.
-    CardBay::keepClear(this);
 }
 
 void SettingsGroups::addGroup(QWidget* group) {

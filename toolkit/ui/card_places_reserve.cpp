@@ -1,0 +1,235 @@
+#include "toolkit/ui/card_places_reserve.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextEdit>
+#include <QTimer>
+
+#include <algorithm>
+
+#include "toolkit/ui/card_places.h"
+#include "toolkit/ui/card_places_room.h"
+
+namespace {
+
+// Between the places and controls that start below them.
+constexpr int kBelowPlaces = 8;
+
+bool reserveMeetsBand(const QRect& area, const QRect& places) {
+    return area.bottom() >= places.top() && area.top() <= places.bottom();
+}
+
+// How far the area reaches into the places from the left; 0 when it does not meet them.
+int reserveReach(const QRect& area, const QRect& places) {
+    if (!area.intersects(places)) return 0;
+    return std::max(0, area.right() - places.left() + 1);
+}
+
+}  // namespace
+
+CardPlacesReserve::CardPlacesReserve(QWidget* body) : QObject(body), _body(body) {
+    watch(body);
+    schedule();
+}
+
+CardPlacesReserve::~CardPlacesReserve() {
+    for (const auto& widget : _watched) {
+        if (widget) widget->removeEventFilter(this);
+    }
+}
+
+bool CardPlacesReserve::isControl(const QWidget* widget) {
+    if (widget == nullptr || qobject_cast<const QScrollBar*>(widget) != nullptr) return false;
+    if (qobject_cast<const QAbstractItemView*>(widget) != nullptr) return false;
+    if (auto* text = qobject_cast<const QTextEdit*>(widget)) return !text->isReadOnly();
+    if (auto* text = qobject_cast<const QPlainTextEdit*>(widget)) return !text->isReadOnly();
+    if (widget->testAttribute(Qt::WA_SetCursor) && widget->cursor().shape() == Qt::PointingHandCursor) return true;
+    return qobject_cast<const QAbstractButton*>(widget) != nullptr || qobject_cast<const QComboBox*>(widget) != nullptr ||
+           qobject_cast<const QLineEdit*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSlider*>(widget) != nullptr || qobject_cast<const QTabBar*>(widget) != nullptr;
+}
+
+void CardPlacesReserve::schedule() {
+    if (_scheduled) return;
+    _scheduled = true;
+    QTimer::singleShot(0, this, &CardPlacesReserve::apply);
+}
+
+QRect CardPlacesReserve::inWindow(const QWidget* parent, const QRect& rect, QPoint shift) const {
+    return QRect(parent->mapTo(parent->window(), rect.topLeft()) + shift, rect.size());
+}
+
+void CardPlacesReserve::watch(QWidget* widget) {
+    if (std::any_of(_watched.begin(), _watched.end(), [widget](const auto& w) { return w == widget; })) return;
+    _watched.erase(std::remove_if(_watched.begin(), _watched.end(), [](const auto& w) { return w.isNull(); }),
+                   _watched.end());
+    _watched.emplace_back(widget);
+    widget->installEventFilter(this);
+}
+
+bool CardPlacesReserve::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::LayoutRequest:
+            schedule();
+            break;
+        default:
+            break;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void CardPlacesReserve::apply() {
+    _scheduled = false;
+    QWidget* body = _body;
+    if (body == nullptr || !body->isVisible()) return;
+    QWidget* window = body->window();
+    watch(window);
+    _places = CardPlaces::rect(window->size());
+    Needs needs;
+    walkWidget(body, QPoint(), window->rect(), needs);
+    // Its LayoutRequest brings the rule back.
+    if (!needs.settled) return;
+
+    // Layouts: narrowed or pushed down by what they need now, the others back to their own margins.
+    _baseMargins.erase(std::remove_if(_baseMargins.begin(), _baseMargins.end(),
+                                      [](const auto& entry) { return entry.first.isNull(); }),
+                       _baseMargins.end());
+    for (const auto& [layout, need] : needs.layouts) {
+        const bool known = std::any_of(_baseMargins.begin(), _baseMargins.end(),
+                                       [layout = layout](const auto& entry) { return entry.first == layout; });
+        if (!known) _baseMargins.emplace_back(layout, layout->contentsMargins());
+    }
+    for (const auto& [layout, base] : _baseMargins) {
+        auto it = needs.layouts.find(layout.data());
+        const LayoutNeed need = it == needs.layouts.end() ? LayoutNeed{} : it->second;
+        const QMargins margins(base.left(), base.top() + need.top, base.right() + need.right, base.bottom());
+        if (margins != layout->contentsMargins()) layout->setContentsMargins(margins);
+    }
+
+    // Item views that draw controls in their rows.
+    for (const auto& view : _roomed) {
+        if (view && needs.rooms.count(view.data()) == 0) dynamic_cast<CardPlacesRoom*>(view.data())->setCardPlacesRoom(0);
+    }
+    _roomed.clear();
+    for (const auto& [view, room] : needs.rooms) {
+        dynamic_cast<CardPlacesRoom*>(view)->setCardPlacesRoom(room);
+        _roomed.emplace_back(view);
+    }
+
+    // Tab bars.
+    for (const auto& tabs : _tabbed) {
+        if (tabs && needs.tabs.count(tabs.data()) == 0) setTabsRoom(tabs, 0);
+    }
+    _tabbed.clear();
+    for (const auto& [tabs, room] : needs.tabs) {
+        setTabsRoom(tabs, room);
+        _tabbed.emplace_back(tabs);
+    }
+}
+
+void CardPlacesReserve::walkWidget(QWidget* widget, QPoint shift, const QRect& clip, Needs& needs) {
+    if (widget == nullptr || !widget->isVisible() || (widget->isWindow() && widget != _body->window())) return;
+    watch(widget);
+    if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
+        if (dynamic_cast<CardPlacesRoom*>(view) != nullptr) {
+            const QWidget* viewport = view->viewport();
+            needs.rooms[view] = reserveReach(inWindow(viewport, viewport->rect(), shift) & clip, _places);
+        }
+        return;
+    }
+    if (auto* scroll = qobject_cast<QScrollArea*>(widget)) {
+        // The content as it stands scrolled to the top, seen through the viewport.
+        const QRect seen = clip & inWindow(scroll->viewport(), scroll->viewport()->rect(), shift);
+        if (QWidget* content = scroll->widget()) walkWidget(content, shift - content->pos(), seen, needs);
+        return;
+    }
+    if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
+        QTabBar* bar = tabs->tabBar();
+        const QRect barArea = inWindow(bar, bar->rect(), shift);
+        if (bar->isVisible() && reserveMeetsBand(barArea, _places)) {
+            // The tabs end where the places begin, whatever room they take now.
+            needs.tabs[tabs] = reserveReach(
+                inWindow(tabs, QRect(0, bar->y(), tabs->width(), bar->height()), shift) & clip, _places);
+        }
+        if (QWidget* page = tabs->currentWidget()) walkWidget(page, shift, clip, needs);
+        return;
+    }
+    if (QLayout* layout = widget->layout()) walkLayout(layout, shift, clip, needs);
+}
+
+void CardPlacesReserve::walkLayout(QLayout* layout, QPoint shift, const QRect& clip, Needs& needs) {
+    QWidget* parent = layout->parentWidget();
+    if (parent == nullptr) return;
+    // A layout that waits to be laid out again has no geometry: the rule waits for it too.
+    const bool topLevel = parent->layout() == layout;
+    if (!topLevel && layout->geometry() == QRect()) {
+        needs.settled = false;
+        return;
+    }
+    // Only what can be seen counts: a content wider than its viewport does not push its margin further.
+    const QRect area = inWindow(parent, topLevel ? parent->rect() : layout->geometry(), shift) & clip;
+    if (!area.intersects(_places)) return;
+    const QMargins base = baseMargins(layout);
+    const QMargins now = layout->contentsMargins();
+    // Where its items stand without what this rule adds.
+    const int pushed = now.top() - base.top();
+    bool holdsControl = false;
+    for (int i = 0; i < layout->count() && !holdsControl; ++i) {
+        QWidget* item = layout->itemAt(i)->widget();
+        if (item == nullptr || item->isHidden() || !isControl(item)) continue;
+        holdsControl =
+            reserveMeetsBand(inWindow(item->parentWidget(), item->geometry(), shift).translated(0, -pushed), _places);
+    }
+    if (holdsControl) {
+        // Its items end where the places begin (the margin it has counts towards it)...
+        const int narrowing = reserveReach(area, _places) - base.right();
+        if (narrowing <= 0) return;
+        const int narrowest = layout->minimumSize().width() - (now.right() - base.right()) - (now.left() - base.left());
+        if (narrowest + narrowing <= area.width()) {
+            needs.layouts[layout].right = narrowing;
+            return;
+        }
+        // ...or, where they cannot be that narrow, start below the places.
+        const QRect full = inWindow(parent, topLevel ? parent->rect() : layout->geometry(), shift);
+        const int top = _places.bottom() + 1 + kBelowPlaces - (full.top() + base.top());
+        if (top > 0) needs.layouts[layout].top = top;
+        return;
+    }
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (QLayout* inner = item->layout()) {
+            walkLayout(inner, shift, clip, needs);
+        } else if (QWidget* child = item->widget()) {
+            walkWidget(child, shift, clip, needs);
+        }
+    }
+}
+
+QMargins CardPlacesReserve::baseMargins(const QLayout* layout) const {
+    for (const auto& [known, margins] : _baseMargins) {
+        if (known == layout) return margins;
+    }
+    return layout->contentsMargins();
+}
+
+void CardPlacesReserve::setTabsRoom(QTabWidget* tabs, int room) {
+    // The tab widget lays its bar out within the bar's largest width.
+    QTabBar* bar = tabs->tabBar();
+    const int widest = room > 0 ? std::max(0, tabs->width() - room) : QWIDGETSIZE_MAX;
+    if (bar->maximumWidth() != widest) bar->setMaximumWidth(widest);
+}

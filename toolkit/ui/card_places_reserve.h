@@ -1,0 +1,82 @@
+#pragma once
+
+#include <QMargins>
+#include <QObject>
+#include <QPointer>
+#include <QRect>
+
+#include <map>
+#include <vector>
+
+class QLayout;
+class QTabWidget;
+class QWidget;
+
+// Keeps the controls of a page's body out of the card places (CardPlaces),
+// at every size, by the layouts the page already has; the page computes
+// nothing. The rule, applied anew whenever the body's layouts change:
+// - a layout that holds a control beside the places (a control whose rows
+//   meet the places' height) ends where the places begin: its right margin
+//   grows by as much as it reaches into them. Only that layout narrows, not
+//   the rows above or below it, nor the layouts that hold it. A layout that
+//   cannot be that narrow starts below the places instead (its top margin
+//   grows), as text flows below a float that leaves it too little room;
+// - a layout that holds only containers passes the rule on to them;
+// - the content of a scroll area keeps the places clear where it stands
+//   when scrolled to the top (scrolling does not move it sideways);
+// - a tab widget's tabs end where the places begin;
+// - page content (texts, tables, lists, progress bars) may lie under the
+//   cards; an item view that draws controls in its rows learns how far the
+//   places reach into it (CardPlacesRoom).
+// Controls: buttons, boxes, fields, sliders, tab bars and widgets that show
+// a pointing hand. Main thread only; the page frame owns one.
+class CardPlacesReserve : public QObject {
+    Q_OBJECT
+public:
+    explicit CardPlacesReserve(QWidget* body);
+    ~CardPlacesReserve() override;
+
+    // Whether the operator clicks or types into the widget (rather than reads it).
+    static bool isControl(const QWidget* widget);
+
+    // Applies the rule after the current event (several calls apply it once).
+    void schedule();
+    // Applies the rule now.
+    void apply();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    // What a layout adds to its own margins: on the right to end where the
+    // places begin, or on top to start below them.
+    struct LayoutNeed {
+        int right = 0;
+        int top = 0;
+    };
+    struct Needs {
+        std::map<QLayout*, LayoutNeed> layouts;
+        std::map<QWidget*, int> rooms;    // the room of each item view that takes it
+        std::map<QTabWidget*, int> tabs;  // how far each tab widget's tabs give way
+        bool settled = true;              // no layout waits to be laid out again
+    };
+
+    // `shift` moves scrolled content back to where it stands at the top;
+    // `clip` is what its ancestors let be seen (window coordinates).
+    void walkWidget(QWidget* widget, QPoint shift, const QRect& clip, Needs& needs);
+    void walkLayout(QLayout* layout, QPoint shift, const QRect& clip, Needs& needs);
+    // The rectangle in the window's coordinates, as if every scroll area were at its top.
+    QRect inWindow(const QWidget* parent, const QRect& rect, QPoint shift) const;
+    QMargins baseMargins(const QLayout* layout) const;
+    void watch(QWidget* widget);
+    void setTabsRoom(QTabWidget* tabs, int room);
+
+    QPointer<QWidget> _body;
+    QRect _places;
+    bool _scheduled = false;
+    // The margins each layout had before the rule first changed them.
+    std::vector<std::pair<QPointer<QLayout>, QMargins>> _baseMargins;
+    std::vector<QPointer<QWidget>> _roomed;
+    std::vector<QPointer<QTabWidget>> _tabbed;
+    std::vector<QPointer<QWidget>> _watched;
+};
