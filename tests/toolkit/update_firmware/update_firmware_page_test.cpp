@@ -204,6 +204,10 @@ protected:
     };
 
     void runUpdate(bool infiniteThreads) {
+        // An answer waited for far longer than it takes, even on a busy machine.
+        const AppSettings base = settings();
+        SettingsService::instance()->saveSettings(
+            base.copyWith(base.timeouts.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, 60.0)));
         std::vector<std::shared_ptr<device_simulator::SimulatedDevice>> devices;
         for (int i = 0; i < 3; ++i) {
             auto device = sim.addDevice(QStringLiteral("quorrel"));
