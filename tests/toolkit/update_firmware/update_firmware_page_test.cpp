@@ -193,23 +193,30 @@ TEST_F(UpdatePageTest, APickedFileIsCheckedWhenPickedAndAgainAtTheStart) {
     EXPECT_TRUE(tasks->taskHistory().empty());
 }
 
-// Uploads the file to three simulated devices whose answers come 3 s
+// Uploads the file to three simulated devices whose answers come a while
 // after each upload has arrived, with the thread count typed or "Infinite".
 class UpdateUploadTest : public UpdatePageTest {
 protected:
+    // Uploads one at a time are at least this far apart.
     static constexpr std::chrono::milliseconds kAnswerDelay{3000};
+    // Uploads at once arrive well within this, even on a busy machine.
+    static constexpr std::chrono::milliseconds kLongAnswerDelay{10000};
 
     struct Upload {
         std::chrono::steady_clock::time_point received;
     };
 
-    void runUpdate(bool infiniteThreads) {
+    void runUpdate(bool infiniteThreads, std::chrono::milliseconds answerDelay) {
+        // An answer waited for far longer than it takes, even on a busy machine.
+        const AppSettings base = settings();
+        SettingsService::instance()->saveSettings(
+            base.copyWith(base.timeouts.copyWith(std::nullopt, std::nullopt, std::nullopt, std::nullopt, 60.0)));
         std::vector<std::shared_ptr<device_simulator::SimulatedDevice>> devices;
         for (int i = 0; i < 3; ++i) {
             auto device = sim.addDevice(QStringLiteral("quorrel"));
             auto delay = device_simulator::FaultRule::make(device_simulator::FaultRule::delay,
                                                            QStringLiteral("/api/v1/firmware/update"), "POST");
-            delay.delayMs = kAnswerDelay.count();
+            delay.delayMs = static_cast<int>(answerDelay.count());
             device->addFault(delay);
             devices.push_back(device);
         }
@@ -260,17 +267,17 @@ protected:
 };
 
 TEST_F(UpdateUploadTest, OneThreadUploadsToOneMinerAtATime) {
-    runUpdate(false);
+    runUpdate(false, kAnswerDelay);
     ASSERT_EQ(received.size(), 3u);
     // Each upload starts after the answer to the one before it.
     for (std::size_t i = 1; i < received.size(); ++i) EXPECT_GE(received[i] - received[i - 1], kAnswerDelay);
 }
 
 TEST_F(UpdateUploadTest, InfiniteUploadsToAllMinersAtOnce) {
-    runUpdate(true);
+    runUpdate(true, kLongAnswerDelay);
     ASSERT_EQ(received.size(), 3u);
     // Every upload arrived before the first answer went out.
-    EXPECT_LT(received.back() - received.front(), kAnswerDelay);
+    EXPECT_LT(received.back() - received.front(), kLongAnswerDelay);
 }
 
 }  // namespace

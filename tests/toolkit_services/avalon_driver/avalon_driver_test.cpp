@@ -241,8 +241,13 @@ TEST_F(AvalonDriverTest, SilentDeviceNeverHangsAReadAndCountsOneFailedRefresh) {
         AppSettings::defaults().copyWith(NetworkTimeoutSettings{1.5, 1.5, 1.5, 1.5, 1.5}));
     auto device = addDevice();
     auto miner = minerFor(*device);
-    run(miner->updateStatisticsInfo(true));
+    // The web client keeps these short time-outs from its construction; on a
+    // busy machine an answer may miss them, so read again until one gets through.
+    for (int attempt = 0; attempt < 20 && !(miner->pools() && miner->failedUpdates == 0); ++attempt) {
+        run(miner->updateStatisticsInfo(true));
+    }
     ASSERT_TRUE(miner->pools());
+    ASSERT_EQ(miner->failedUpdates, 0);
 
     FaultRule silent;
     silent.kind = FaultRule::silent;

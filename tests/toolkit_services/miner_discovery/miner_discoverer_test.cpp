@@ -1,5 +1,7 @@
 #include "tests/toolkit_services/miner_discovery/discovery_test_support.h"
 
+#include <algorithm>
+
 #include "tests/support/fake_miner.h"
 #include "toolkit_services/exceptions/app_exception.h"
 #include "toolkit_services/models/miners/base/miner.h"
@@ -157,27 +159,29 @@ TEST_F(MinerDiscovererTest, FailsWhenTheWorkerTimesOut) {
     }
 }
 
-// Warnings for a probe still running after the (shortened) delays only. Each
-// answer comes well clear of the delays around it.
+// Warnings for a probe still running after the (shortened) delays only. The
+// slow probes are held until the warning they wait for is out, then ended
+// (their device goes away), so no answer races a delay; the quick one has the
+// whole first delay.
 TEST_F(MinerDiscovererTest, WarnsAboutSlowProbesOnly) {
     AppSettings s = settings(UnlockSettings::defaults().copyWith(false));
-    s.timeouts.receive = 30.0;
+    s.timeouts.receive = 120.0;
     publish(s);
-    discoverer.setWarningDelays(2000ms, 5000ms);
-    auto slowAnswer = [](int ms) {
-        FaultRule rule = FaultRule::make(FaultRule::delay, QStringLiteral("/"), "GET");
-        rule.delayMs = ms;
-        return std::vector<FaultRule>{rule};
-    };
+    discoverer.setWarningDelays(4000ms, 10000ms);
+    FaultRule held = FaultRule::make(FaultRule::delay, QStringLiteral("/"), "GET");
+    held.delayMs = 120000;
     const auto quick = addDevice(QStringLiteral("probe"), {{"answer", "redirect_http"}});
-    const auto slow = addDevice(QStringLiteral("probe"), {{"answer", "redirect_http"}}, slowAnswer(3500));
-    const auto slower = addDevice(QStringLiteral("probe"), {{"answer", "redirect_http"}}, slowAnswer(6500));
+    const auto slow = addDevice(QStringLiteral("probe"), {{"answer", "redirect_http"}}, {held});
+    const auto slower = addDevice(QStringLiteral("probe"), {{"answer", "redirect_http"}}, {held});
 
     struct Outcome {
         bool done = false;
     };
     auto run = [this](QString ip, std::shared_ptr<Outcome> outcome) -> QCoro::Task<void> {
-        co_await discoverer.discoverMiner(nullptr, ip, rangeFor(ip));
+        try {
+            co_await discoverer.discoverMiner(nullptr, ip, rangeFor(ip));
+        } catch (...) {
+        }
         outcome->done = true;
     };
     std::vector<std::shared_ptr<Outcome>> outcomes;
@@ -185,17 +189,24 @@ TEST_F(MinerDiscovererTest, WarnsAboutSlowProbesOnly) {
         outcomes.push_back(std::make_shared<Outcome>());
         auto running = run(device->ip(), outcomes.back());
     }
-    // The slower one ends after both delays of every probe have passed.
-    ASSERT_TRUE(test_support::spinUntil(
-        [&] { return outcomes[0]->done && outcomes[1]->done && outcomes[2]->done; }, 30s));
-
-    const auto warnings = discovererLines(LogLevel::warning);
     auto tag = [](const std::shared_ptr<SimulatedDevice>& d) {
         return QLatin1Char('[') + d->ip() + QStringLiteral("][minerDiscoverer]");
     };
-    EXPECT_EQ(warnings, (std::vector<QString>{tag(slow) + QStringLiteral("miner not detected in 15 seconds"),
-                                              tag(slower) + QStringLiteral("miner not detected in 15 seconds"),
-                                              tag(slower) + QStringLiteral("miner not detected in 30 seconds!")}));
+    const QString first = QStringLiteral("miner not detected in 15 seconds");
+    const QString second = QStringLiteral("miner not detected in 30 seconds!");
+    auto warned = [&](const QString& line) {
+        const auto warnings = discovererLines(LogLevel::warning);
+        return std::find(warnings.begin(), warnings.end(), line) != warnings.end();
+    };
+    ASSERT_TRUE(test_support::spinUntil([&] { return warned(tag(slow) + first); }, 60s));
+    sim.removeDevice(slow->name());
+    ASSERT_TRUE(test_support::spinUntil([&] { return warned(tag(slower) + second); }, 60s));
+    sim.removeDevice(slower->name());
+    ASSERT_TRUE(test_support::spinUntil(
+        [&] { return outcomes[0]->done && outcomes[1]->done && outcomes[2]->done; }, 60s));
+
+    EXPECT_EQ(discovererLines(LogLevel::warning),
+              (std::vector<QString>{tag(slow) + first, tag(slower) + first, tag(slower) + second}));
 }
 
 }  // namespace

@@ -126,23 +126,25 @@ TEST_F(MinersServiceTest, ARefreshTimeOfZeroStopsTheCycleUntilSettingsChange) {
         test_support::spinFor(100ms);
         EXPECT_EQ(pattern(*network), "D");
 
-        publish(0.4, 5);
+        publish(30.0, 5);  // tick 1 at once, tick 2 far off
         ASSERT_TRUE(test_support::spinUntil([&] { return pattern(*network) == "DR"; }, 10s));
         EXPECT_TRUE(test_support::spinUntil([&] { return service->isCyclePlanned(); }));
     }
 }
 
+// The refresh time is far longer than the test, so every refresh seen is a
+// tick 1: one of a cycle the changes started.
 TEST_F(MinersServiceTest, SettingsChangesStartTheCycleOnlyWhenNoTickIsPlanned) {
-    publish(0.4, 5);
+    publish(30.0, 5);
     devicesAt({ipA});
     handOver({range(ipA)}, false);
     EXPECT_FALSE(service->isCyclePlanned());
-    publish(0.4, 6);
+    publish(30.0, 6);
     EXPECT_TRUE(service->isCyclePlanned());
     ASSERT_TRUE(test_support::spinUntil([&] { return pattern(*network) == "DR"; }));
     // A planned tick (even one that has run) keeps further changes from starting another cycle.
-    publish(0.4, 7);
-    publish(0.4, 8);
+    publish(30.0, 7);
+    publish(30.0, 8);
     test_support::spinFor(200ms);
     EXPECT_EQ(pattern(*network), "DR");
 }

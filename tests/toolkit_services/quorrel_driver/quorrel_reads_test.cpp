@@ -288,13 +288,13 @@ public:
 TEST_F(QuorrelDriverTest, WindowModeLetsTheSettingsReadRunOnAndKeepsTheMinerAlive) {
     auto device = addDevice();
     NetworkTimeoutSettings timeouts;
-    timeouts.receive = 1;
+    timeouts.receive = 120;  // no read ends by its time-out here
     auto miner = minerFor(device->ip(), timeouts);
     run(miner->unlock(UnlockMethod::passwordMethod("brisk")));  // command-line mode: waits for the layout
     ASSERT_TRUE(miner->settings());
     EXPECT_TRUE((*miner->settings())["layout"].is_object());
 
-    // The layout read now only ends at the receive timeout.
+    // The layout read now ends only when the device goes away.
     device->addFault(fault(FaultRule::silent, "GET", "/api/v1/layout"));
     NotificationService::initialize(std::make_shared<SilentNotificator>());
     run(miner->updateStatisticsInfo(true));
@@ -302,7 +302,8 @@ TEST_F(QuorrelDriverTest, WindowModeLetsTheSettingsReadRunOnAndKeepsTheMinerAliv
     miner->dispose();
     miner.reset();
     EXPECT_FALSE(weak.expired());  // held by the read still running
-    EXPECT_TRUE(test_support::spinUntil([&] { return weak.expired(); }, 5s));
+    sim.removeDevice(device->name());
+    EXPECT_TRUE(test_support::spinUntil([&] { return weak.expired(); }, test_support::kDriverCallBound));
     NotificationService::resetForTesting();
 }
 

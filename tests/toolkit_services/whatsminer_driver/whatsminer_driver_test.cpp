@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/driver_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/support/worker_pool_suite.h"
 #include "toolkit_services/exceptions/error_text.h"
@@ -44,16 +45,18 @@ public:
     static std::shared_ptr<WhatsMiner> minerFor(const SimulatedDevice& device,
                                                 std::optional<UnlockSettings> unlock = std::nullopt,
                                                 std::optional<NetworkTimeoutSettings> timeouts = std::nullopt) {
-        if (!timeouts) timeouts = NetworkTimeoutSettings{std::nullopt, 3.0, std::nullopt, 3.0, 3.0};
+        // Devices that answer get time-outs a busy machine cannot exhaust (a TLS
+        // handshake under the sanitizers takes its time); silent ones their own.
+        if (!timeouts) timeouts = NetworkTimeoutSettings{std::nullopt, 30.0, std::nullopt, 30.0, 30.0};
         const QString ip = device.addressText();
         return std::make_shared<WhatsMiner>(ip, NetworkRange(ip, QString(), false, timeouts, unlock),
                                             SettingsService::instance());
     }
 
-    static void run(QCoro::Task<void> task) { test_support::runTask(std::move(task), 15s); }
+    static void run(QCoro::Task<void> task) { test_support::runTask(std::move(task), test_support::kDriverCallBound); }
     template <typename T>
     static T run(QCoro::Task<T> task) {
-        return test_support::runTask(std::move(task), 15s);
+        return test_support::runTask(std::move(task), test_support::kDriverCallBound);
     }
 
     // The failure message of the task, or nullopt when it ended well.
@@ -70,7 +73,7 @@ public:
     }
 
     static void waitForPools(const WhatsMiner& miner) {
-        ASSERT_TRUE(test_support::spinUntil([&] { return !miner.poolsReadPending(); }, 10s));
+        ASSERT_TRUE(test_support::spinUntil([&] { return !miner.poolsReadPending(); }, test_support::kDriverCallBound));
     }
 
     // "METHOD /path" of the web requests, in order.
@@ -173,7 +176,9 @@ TEST_F(WhatsMinerDriverTest, FailedReadsCountOnlyForTheirMainSource) {
     auto miner = minerFor(*device);
     run(miner->updateStatisticsInfo(true));
     device->addFault(fault(FaultRule::errorStatus, "GET", QStringLiteral("/cgi-bin/luci/admin/status/cgminerstatus")));
-    device->addFault(FaultRule{FaultRule::refuse, QStringLiteral("cgminer")});
+    FaultRule refused = FaultRule::make(FaultRule::refuse);
+    refused.role = QStringLiteral("cgminer");
+    device->addFault(refused);
     run(miner->updateStatisticsInfo(true));
     EXPECT_EQ(miner->failedUpdates, 1);
     EXPECT_EQ(miner->power(), 3250);  // the old page stays
