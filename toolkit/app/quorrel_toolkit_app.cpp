@@ -62,7 +62,7 @@ void QuorrelToolkitApp::start() {
     // dialogs' two) take a descriptor each when they start, after the pool.
     auto* settingsService = SettingsService::initialize(settings->state().settings);
     LoggingService::initialize(settingsService, false);
-    DescriptorReserve::instance().setFrontEndThreads(BackgroundJob::pool().maxThreadCount() + 4);
+    DescriptorReserve::instance().setFrontEndThreads(BackgroundJob::maxThreads() + 4);
     IsolateService::initialize();
     _tasks = MinersTaskService::initialize(std::make_shared<MinerDiscoverer>(settingsService), settingsService);
 

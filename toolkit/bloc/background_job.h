@@ -37,6 +37,8 @@ public:
 
     // Blocks until every started job has ended (tests and shutdown).
     static void waitForAll() { pool().waitForDone(); }
+    // The most threads its jobs run on at once.
+    static int maxThreads() { return pool().maxThreadCount(); }
 
 private:
     static QThreadPool& pool();
