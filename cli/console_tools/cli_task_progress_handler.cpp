@@ -3,12 +3,28 @@
 #include <QCoroTask>
 
 #include "cli/console_tools/console.h"
+#include "toolkit_services/exceptions/descriptor_limit_exception.h"
 #include "toolkit_services/exceptions/error_text.h"
 #include "toolkit_services/models/tasks/base/miners_task/miners_task_base.h"
 #include "toolkit_services/models/tasks/base/multi_task.h"
 #include "toolkit_services/models/tasks/implementations/discover_task.h"
 #include "toolkit_services/services/miners_task_service/miners_task_service.h"
 #include "toolkit_services/util/detach.h"
+
+namespace {
+
+// The task itself or, in a chain, its discovery: a chain's steps are the
+// discovery's addresses.
+const DiscoverTask* discoveryOf(const TaskBase& task) {
+    if (const auto* tasks = task.compositeTasks()) {
+        for (const auto& part : *tasks) {
+            if (const auto* discovery = dynamic_cast<const DiscoverTask*>(part.get())) return discovery;
+        }
+    }
+    return dynamic_cast<const DiscoverTask*>(&task);
+}
+
+}  // namespace
 
 struct CliTaskProgressHandler::State {
     std::weak_ptr<MinersTaskService> taskService;
@@ -71,7 +87,20 @@ ProgressText::Report CliTaskProgressHandler::reportOf(const TaskBase& task) {
                                 .duration = task.duration(),
                                 .successes = task.iterationResultsCount(),
                                 .errors = static_cast<int>(task.iterationErrors().size())};
-    if (task.isTaskOfType<DiscoverTask>()) return report;
+    if (task.isTaskOfType<DiscoverTask>()) {
+        // Most addresses of a scan hold no miner: only those that could not be
+        // probed for lack of descriptors are listed, as the devices there are
+        // not known to be absent.
+        const DiscoverTask* discovery = discoveryOf(task);
+        for (const auto& [index, error] : task.iterationErrors()) {
+            if (!DescriptorLimitException::isCauseOf(error)) continue;
+            const bool known = discovery && index >= 0 && static_cast<std::size_t>(index) < discovery->ips().size();
+            report.errorLines.emplace_back(known ? discovery->ips()[static_cast<std::size_t>(index)]
+                                                 : QString::number(index + 1),
+                                           errorText(error));
+        }
+        return report;
+    }
     const auto* minersTask = dynamic_cast<const MinersTaskBase*>(&task);
     for (const auto& [index, error] : task.iterationErrors()) {
         std::optional<QString> label = minersTask ? minersTask->getIpByIteration(index) : std::nullopt;

@@ -7,6 +7,7 @@
 #include "tests/support/fake_miner.h"
 #include "tests/support/test_support.h"
 #include "toolkit_services/exceptions/app_exception.h"
+#include "toolkit_services/exceptions/descriptor_limit_exception.h"
 #include "toolkit_services/services/miner_discoverer/miner_discoverer.h"
 #include "toolkit_services/services/miners_task_service/miners_task_service.h"
 #include "toolkit_services/services/settings_service/settings_service.h"
@@ -23,6 +24,20 @@ public:
         miner->onUnlock = [](UnlockMethod) -> QCoro::Task<void> { co_return; };
         co_return miner;
     }
+};
+
+// As above, but an address ending in 4 cannot be probed for lack of descriptors.
+class StarvedDiscoverer final : public MinerDiscoverer {
+public:
+    using MinerDiscoverer::MinerDiscoverer;
+    QCoro::Task<std::shared_ptr<Miner>> discoverMiner(std::shared_ptr<Miner> existing, QString ip,
+                                                      NetworkRange range) override {
+        if (ip.endsWith(u'4')) throw DescriptorLimitException(QStringLiteral("no descriptor for ") + ip);
+        co_return co_await _odd.discoverMiner(std::move(existing), std::move(ip), std::move(range));
+    }
+
+private:
+    OddDiscoverer _odd{SettingsService::instance()};
 };
 
 class ProgressHandlerTest : public ::testing::Test {
@@ -99,6 +114,28 @@ TEST_F(ProgressHandlerTest, ADiscoveryChainShowsItsOwnStepsAndNoErrorLines) {
         EXPECT_DOUBLE_EQ(match.captured(2).toDouble(), match.captured(1).toInt() * 25.0) << match.captured(0).toStdString();
     }
     EXPECT_GT(lines, 0);
+}
+
+// An address that could not be probed for lack of descriptors may hold a
+// miner: it gets a line of its own; dead addresses still get none.
+TEST_F(ProgressHandlerTest, ADiscoveryListsTheAddressesThatCouldNotBeProbedForLackOfDescriptors) {
+    service = MinersTaskService::initialize(std::make_shared<StarvedDiscoverer>(SettingsService::instance()),
+                                            SettingsService::instance());
+    CliTaskProgressHandler handler(service, ProgressText::Style{});
+    auto discover = [](std::shared_ptr<MinersTaskService> s) -> QCoro::Task<void> {
+        MinersTaskService::IpRanges ranges;
+        std::vector<QString> ips;
+        for (const char* ip : {"127.0.0.1", "127.0.0.2", "127.0.0.4", "127.0.0.14"}) {
+            ips.emplace_back(QString::fromLatin1(ip));
+            ranges.insert({ips.back(), NetworkRange(ips.back())});
+        }
+        co_await s->discoverMiners(ips, {}, ranges, 10);
+    };
+    runThenMark(discover(service));
+    EXPECT_TRUE(output.contains("\r\n\t127.0.0.4: no descriptor for 127.0.0.4\r\n"
+                                "\t127.0.0.14: no descriptor for 127.0.0.14\r\nMARK"))
+        << output.constData();
+    EXPECT_FALSE(output.contains("127.0.0.2:"));
 }
 
 TEST_F(ProgressHandlerTest, ColorsAndNothingAfterDispose) {

@@ -15,6 +15,7 @@
 #include "tests/toolkit_services/http_client/loopback_peers.h"
 #include "toolkit_services/exceptions/app_exception.h"
 #include "toolkit_services/models/settings/app_settings.h"
+#include "toolkit_services/repositories/base/descriptor_reserve.h"
 #include "toolkit_services/repositories/base/socket_budget.h"
 #include "toolkit_services/repositories/base/tcp_connection.h"
 #include "toolkit_services/services/isolate_service/isolate_service.h"
@@ -67,6 +68,35 @@ public:
 private:
     rlimit _saved{};
     std::vector<int> _taken;
+    bool _active = false;
+};
+
+// Lowers the open-files soft limit and declares front-end threads to the
+// descriptor reserve, until released.
+class LoweredLimit {
+public:
+    LoweredLimit(rlim_t limit, int frontEndThreads) {
+        ::getrlimit(RLIMIT_NOFILE, &_saved);
+        rlimit lowered = _saved;
+        lowered.rlim_cur = limit;
+        if (limit > _saved.rlim_max || ::setrlimit(RLIMIT_NOFILE, &lowered) != 0) return;
+        _active = true;
+        DescriptorReserve::instance().setFrontEndThreads(frontEndThreads);
+    }
+    LoweredLimit(const LoweredLimit&) = delete;
+    LoweredLimit& operator=(const LoweredLimit&) = delete;
+    ~LoweredLimit() { release(); }
+
+    bool active() const { return _active; }
+    void release() {
+        if (!_active) return;
+        ::setrlimit(RLIMIT_NOFILE, &_saved);
+        DescriptorReserve::instance().setFrontEndThreads(0);
+        _active = false;
+    }
+
+private:
+    rlimit _saved{};
     bool _active = false;
 };
 
@@ -171,6 +201,43 @@ TEST_F(PoolLimitsTest, WorkHeldPastTheGraceOfAChangeGivesEverySlotBack) {
         << SocketBudget::instance().inUse() << " in use, " << SocketBudget::instance().waiting() << " waiting";
     EXPECT_THROW(test_support::runTask(std::move(held), 30s), AppException);
     EXPECT_THROW(test_support::runTask(std::move(waiting), 30s), AppException);
+}
+
+// Where the open-files limit cannot hold the workers set beside a useful
+// number of device sockets, fewer run, and the warning naming the limit is
+// given once however often the settings change.
+TEST_F(PoolLimitsTest, FewerWorkersRunWhereTheLimitCannotHoldThemAndItIsSaidOnce) {
+    const rlim_t limit = static_cast<rlim_t>(loopback_peers::openDescriptorCount() + 100);
+    // Front-end threads that leave room for four workers and no more.
+    DescriptorReserve& reserve = DescriptorReserve::instance();
+    const std::int64_t spare = reserve.deviceSocketsFor(limit, 4) - DescriptorReserve::minDeviceSockets;
+    ASSERT_GE(spare, 0);
+    LoweredLimit lowered(limit, static_cast<int>(spare));
+    ASSERT_TRUE(lowered.active());
+
+    SettingsService::instance()->saveSettings(limitsSettingsWith(10));
+    ASSERT_NE(IsolateService::instance(), nullptr);
+    EXPECT_EQ(IsolateService::instance()->workerCount(), 4);
+    const QStringList warnings = logged(LogLevel::warning).filter(QStringLiteral("workers run"));
+    ASSERT_EQ(warnings.size(), 1) << logged(LogLevel::warning).join(u'\n').toStdString();
+    EXPECT_EQ(warnings.front(), QStringLiteral("The open-files limit (%1) holds 4 of the 10 workers set beside %2 "
+                                               "device sockets: 4 workers run")
+                                    .arg(limit)
+                                    .arg(reserve.deviceSocketsFor(limit, 4)));
+    // Other settings change (the log starts again with them): the plan holds
+    // and the warning is not repeated.
+    SettingsService::instance()->saveSettings(AppSettings(limitsSettingsWith(10)).copyWith(
+        std::nullopt, std::nullopt, IsolateSettings::defaults().copyWith(10, 90.0)));
+    EXPECT_EQ(IsolateService::instance()->workerCount(), 4);
+    EXPECT_TRUE(logged(LogLevel::warning).filter(QStringLiteral("workers run")).isEmpty());
+    // Each live worker's descriptors are kept from the device sockets.
+    const std::int64_t capacity = std::int64_t(limit) - reserve.reservedFor(4);
+    EXPECT_TRUE(test_support::spinUntil([&] { return SocketBudget::instance().capacity() == capacity; }, 30s))
+        << SocketBudget::instance().capacity() << " slots, not " << capacity;
+
+    lowered.release();
+    SettingsService::instance()->saveSettings(limitsSettingsWith(10));
+    EXPECT_EQ(IsolateService::instance()->workerCount(), 10);
 }
 
 }  // namespace

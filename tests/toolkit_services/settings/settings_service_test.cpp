@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <vector>
 
 #include "toolkit_services/services/settings_service/settings_service.h"
@@ -39,4 +40,42 @@ TEST(SettingsService, InitializeReplacesTheInstanceAndKeepsTheOldOneUsable) {
     old->saveSettings(withRefresh(3));
     EXPECT_EQ(oldDeliveries, 2);
     EXPECT_EQ(current->settings().value().minersService.statisticsRefreshTime, 7);
+}
+
+TEST(SettingsService, AListenerThatThrowsKeepsNoLaterOneFromTheChange) {
+    auto* service = SettingsService::initialize(withRefresh(1));
+    std::vector<std::pair<char, double>> seen;
+    auto record = [&](char who) {
+        return [&seen, who](const AppSettings& s) {
+            seen.emplace_back(who, s.minersService.statisticsRefreshTime);
+        };
+    };
+    auto first = service->settings().listen(record('a'));
+    auto failing = service->settings().listen([&](const AppSettings& s) {
+        seen.emplace_back('x', s.minersService.statisticsRefreshTime);
+        throw std::runtime_error("first refusal");
+    });
+    auto alsoFailing = service->settings().listen([&](const AppSettings& s) {
+        seen.emplace_back('y', s.minersService.statisticsRefreshTime);
+        throw std::logic_error("second refusal");
+    });
+    auto last = service->settings().listen(record('b'));
+    seen.clear();
+
+    // The change reaches every listener; the first error is rethrown after.
+    try {
+        service->saveSettings(withRefresh(2));
+        ADD_FAILURE() << "the listener's error was swallowed";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "first refusal");
+    }
+    EXPECT_EQ(seen, (std::vector<std::pair<char, double>>{{'a', 2}, {'x', 2}, {'y', 2}, {'b', 2}}));
+    EXPECT_EQ(service->currentSettings().minersService.statisticsRefreshTime, 2);
+
+    // The stream goes on delivering later changes.
+    seen.clear();
+    failing.cancel();
+    alsoFailing.cancel();
+    service->saveSettings(withRefresh(3));
+    EXPECT_EQ(seen, (std::vector<std::pair<char, double>>{{'a', 3}, {'b', 3}}));
 }
