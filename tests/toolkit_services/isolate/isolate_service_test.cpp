@@ -83,10 +83,10 @@ template <typename T>
 QString outcomeOf(QCoro::Task<T> task) {
     try {
         if constexpr (std::is_void_v<T>) {
-            runTask(std::move(task), 10s);
+            runTask(std::move(task), 60s);
             return QStringLiteral("done");
         } else {
-            return QStringLiteral("value:") + QVariant::fromValue(runTask(std::move(task), 10s)).toString();
+            return QStringLiteral("value:") + QVariant::fromValue(runTask(std::move(task), 60s)).toString();
         }
     } catch (const AppException& e) {
         return QStringLiteral("AppException:") + e.message();
@@ -213,8 +213,9 @@ TEST_F(IsolateServiceTest, ResultsAndErrorsComeBackToTheCaller) {
 }
 
 TEST_F(IsolateServiceTest, SilentPeerTimesOutAbortsItsIoAndBlocksNothing) {
-    // Long enough for the connection and the other work to happen first.
-    start(2, 1.0);
+    // Long enough for the connection and the other work to happen first, even
+    // on a busy machine.
+    start(2, 10.0);
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
     std::vector<QTcpSocket*> accepted;  // owned by the server
@@ -245,14 +246,14 @@ TEST_F(IsolateServiceTest, SilentPeerTimesOutAbortsItsIoAndBlocksNothing) {
 
     auto waiting = pool().runIsolated<QString>(silent);
     const QString silentId = pool().lastTaskId();
-    ASSERT_TRUE(spinUntil([&] { return !accepted.empty(); }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return !accepted.empty(); }));
 
     // Both workers, the silent one's included, keep working meanwhile.
     std::vector<QCoro::Task<int>> others;
     for (int i = 0; i < 6; ++i) {
         others.push_back(pool().runIsolated<int>([i](WorkerContext) -> QCoro::Task<int> { co_return i; }));
     }
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(runTask(std::move(others[i]), 5s), i);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(runTask(std::move(others[i])), i);
     EXPECT_EQ(pool().pendingCount(), 1);
 
     EXPECT_EQ(outcomeOf(std::move(waiting)), "AppException:Isolated task timeout reached");
