@@ -471,16 +471,18 @@ TEST_F(IsolateServiceTest, DisposeLeavesABlockedWorkerToEndOnItsOwn) {
     start(1, 5);
     const auto savedJoinTimeout = AppIsolate::joinTimeout();
     AppIsolate::setJoinTimeout(20ms);
+    auto gate = std::make_shared<QSemaphore>(0);
     auto started = std::make_shared<std::atomic<bool>>(false);
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    // A synchronous call that ignores its cancel (as a native library call may).
-    auto blocked = pool().runIsolated<int>([started, finished](WorkerContext) -> QCoro::Task<int> {
+    // A synchronous call that ignores its cancel (as a native library call
+    // may) and holds its thread until released.
+    auto blocked = pool().runIsolated<int>([gate, started, finished](WorkerContext) -> QCoro::Task<int> {
         *started = true;
-        QThread::msleep(300);
+        gate->tryAcquire(1, 30000);
         *finished = true;
         co_return 1;
     });
-    ASSERT_TRUE(spinUntil([&] { return started->load(); }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return started->load(); }));
 
     IsolateService::dispose();
     AppIsolate::setJoinTimeout(savedJoinTimeout);
@@ -489,7 +491,9 @@ TEST_F(IsolateServiceTest, DisposeLeavesABlockedWorkerToEndOnItsOwn) {
     // A new pool works while the old thread still ends.
     IsolateService::initialize();
     EXPECT_EQ(runTask(pool().runIsolated<int>(pausingJob(1ms, 2))), 2);
-    EXPECT_TRUE(spinUntil([&] { return finished->load(); }, 5s));
+    EXPECT_FALSE(finished->load());
+    gate->release();
+    EXPECT_TRUE(spinUntil([&] { return finished->load(); }));
     test_support::spinFor(50ms);  // its late result and its deferred deletion
     for (const auto& text : warnings()) {
         EXPECT_FALSE(text.startsWith(QStringLiteral("Completer for task"))) << text.toStdString();
