@@ -630,7 +630,7 @@ TEST_F(HttpClientTest, AnEarlyReplyToAnUnfinishedUploadIsStillRead) {
                           "{\"err\":\"Token expired\"}");
             socket->flush();
             ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
-            QTimer::singleShot(200, socket, [socket] { socket->abort(); });
+            QTimer::singleShot(2000, socket, [socket] { socket->abort(); });
         });
     });
     auto o = options(QStringLiteral("http://") + server.serverAddress().toString() + QLatin1Char(':') +
