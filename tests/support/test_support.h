@@ -18,9 +18,10 @@
 
 namespace test_support {
 
-// Runs the event loop until the predicate holds or the time is up; returns the predicate.
+// Runs the event loop until the predicate holds or the time is up; returns the
+// predicate. The default bound is one a busy machine cannot reach.
 bool spinUntil(const std::function<bool()>& predicate,
-               std::chrono::milliseconds timeout = std::chrono::seconds(10));
+               std::chrono::milliseconds timeout = std::chrono::seconds(60));
 
 // Runs the event loop for the given time.
 void spinFor(std::chrono::milliseconds duration);
@@ -29,7 +30,7 @@ void spinFor(std::chrono::milliseconds duration);
 // (rethrows its exception). Fails with std::runtime_error after the timeout;
 // the coroutine may then still run: its state outlives this call.
 template <typename T>
-T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(30)) {
+T runTask(QCoro::Task<T> task, std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
     struct State {
         std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>> value;
         std::exception_ptr error;

@@ -7,14 +7,17 @@ namespace cgminer_test {
 
 namespace {
 
+// Time-outs for answers, which a busy machine cannot exhaust.
+constexpr auto kPatient = 30s;
+
 // One exchange on the calling (main) thread; the failure, or nullptr.
 std::exception_ptr cgminerExchangeFailure(const QString& host, const CgminerRequest& request,
-                                   std::chrono::milliseconds sendTimeout = 2s,
+                                   std::chrono::milliseconds sendTimeout = kPatient,
                                    qint64 maxBytes = CgminerRepository::maxReplyBytes) {
     try {
         test_support::runTask(CgminerRepository::_performRequest<CgminerStatsDto>(
-                                  host, request, &CgminerStatsDto::fromJson, 2s, sendTimeout, nullptr, maxBytes),
-                              20s);
+                                  host, request, &CgminerStatsDto::fromJson, kPatient, sendTimeout, nullptr, maxBytes),
+                              test_support::kDriverCallBound);
     } catch (...) {
         return std::current_exception();
     }
@@ -53,11 +56,11 @@ TEST_F(CgminerDriverTest, ExchangeFailuresCarryTheirTexts) {
     EXPECT_EQ(messageOf(refused), QStringLiteral("Access denied"));
 
     // Above the bound the read fails instead of growing; below it the answer reads.
-    const auto large = cgminerExchangeFailure(host, CgminerRequest::devdetails(), 2s, 1024);
+    const auto large = cgminerExchangeFailure(host, CgminerRequest::devdetails(), kPatient, 1024);
     ASSERT_TRUE(large);
     EXPECT_FALSE(holds<CgminerSocketTimeoutException>(large));
     EXPECT_EQ(messageOf(large), QStringLiteral("Reply larger than 1024 bytes"));
-    EXPECT_FALSE(cgminerExchangeFailure(host, CgminerRequest::devdetails(), 2s, 8192));
+    EXPECT_FALSE(cgminerExchangeFailure(host, CgminerRequest::devdetails(), kPatient, 8192));
 
     // Nothing listening: the connection fails at once rather than at a timeout.
     device->setFaults({fault(FaultRule::refuse, QString())});

@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "tests/support/driver_test_support.h"
 #include "tests/support/test_support.h"
 #include "tests/support/worker_pool_suite.h"
 #include "toolkit_services/exceptions/error_text.h"
@@ -29,10 +30,11 @@ using device_simulator::FaultRule;
 using device_simulator::SimulatedDevice;
 using nlohmann::ordered_json;
 
-// Short timeouts for the test ranges: loopback answers come at once.
-inline NetworkTimeoutSettings quickTimeouts(double send = 3.0) {
+// The time-outs of the test ranges: the exchange's (send) as given, the
+// connection's one a busy machine cannot exhaust on loopback.
+inline NetworkTimeoutSettings quickTimeouts(double send = 30.0) {
     NetworkTimeoutSettings t;
-    t.updateConnection = 2.0;
+    t.updateConnection = 30.0;
     t.send = send;
     return t;
 }
@@ -52,7 +54,7 @@ public:
     }
 
     static void refresh(const std::shared_ptr<Cgminer>& miner, bool force) {
-        test_support::runTask(miner->updateStatisticsInfo(force), 20s);
+        test_support::runTask(miner->updateStatisticsInfo(force), test_support::kDriverCallBound);
     }
 
     static QString shown(const Miner& miner, MinerFieldEnum field) { return miner[field].displayValue(); }

@@ -241,10 +241,13 @@ TEST_F(CgminerDriverTest, QuickRefreshesKeepEarlierReadingsAndCountOnlyStatsFail
 
 TEST_F(CgminerDriverTest, SilentDeviceGivesNoAnswerCountsAFailureAndKeepsReadings) {
     auto device = addDevice();
-    auto miner = minerFor(device->ip(), quickTimeouts(1.5));
+    // The range sets no time-outs: the answered read has the application's
+    // long ones, the silent reads after it a short one.
+    auto miner = minerFor(device->ip(), NetworkTimeoutSettings{});
     refresh(miner, true);
     ASSERT_EQ(miner->failedUpdates, 0);
 
+    SettingsService::instance()->saveSettings(AppSettings::defaults().copyWith(quickTimeouts(1.5)));
     device->configure({{"replies", {{"stats", {{"mode", "silent"}}}, {"summary", {{"mode", "silent"}}}}}});
     refresh(miner, true);
     EXPECT_EQ(miner->failedUpdates, 1);
@@ -256,6 +259,7 @@ TEST_F(CgminerDriverTest, SilentDeviceGivesNoAnswerCountsAFailureAndKeepsReading
     device->setFaults({fault(FaultRule::refuse, QString())});
     refresh(miner, false);
     EXPECT_EQ(miner->failedUpdates, 2);
+    SettingsService::instance()->saveSettings(AppSettings::defaults());
 }
 
 TEST_F(CgminerDriverTest, AddressWithPortStillReachesTheApiOnPort4028) {

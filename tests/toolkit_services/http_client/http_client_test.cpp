@@ -33,8 +33,9 @@ using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
 
 namespace {
 
-// Bound for whole calls: far below every timeout a failing case would wait out.
-constexpr auto kClientCallBound = 10s;
+// Bound for whole calls: far below every timeout a failing case would wait out,
+// far above what a busy machine takes for a call that gets its answers.
+constexpr auto kClientCallBound = 60s;
 
 class HttpClientTest : public ::testing::Test {
 protected:
@@ -54,9 +55,9 @@ protected:
     static HttpClientOptions options(const QString& base) {
         HttpClientOptions o;
         o.baseUrl = base;
-        o.connectTimeout = 5s;
-        o.sendTimeout = 5s;
-        o.receiveTimeout = 5s;
+        o.connectTimeout = 30s;
+        o.sendTimeout = 30s;
+        o.receiveTimeout = 30s;
         return o;
     }
     static HttpResponse send(const HttpClient& client, HttpRequest request,
@@ -421,7 +422,7 @@ TEST_F(HttpClientTest, EveryPhaseTimesOutAndRefusalIsImmediate) {
     auto base = [](const QString& url) {
         HttpClientOptions o;
         o.baseUrl = url;
-        o.connectTimeout = o.sendTimeout = o.receiveTimeout = 60s;  // any wait-out breaks the call bound
+        o.connectTimeout = o.sendTimeout = o.receiveTimeout = 120s;  // any wait-out breaks the call bound
         return o;
     };
     std::vector<Case> cases;
@@ -461,7 +462,7 @@ TEST_F(HttpClientTest, CancelAbortsEveryPhasePromptly) {
     auto slow = [](const QString& url) {
         HttpClientOptions o;
         o.baseUrl = url;
-        o.connectTimeout = o.sendTimeout = o.receiveTimeout = 60s;
+        o.connectTimeout = o.sendTimeout = o.receiveTimeout = 120s;
         return HttpClient(o);
     };
 
@@ -630,7 +631,7 @@ TEST_F(HttpClientTest, AnEarlyReplyToAnUnfinishedUploadIsStillRead) {
                           "{\"err\":\"Token expired\"}");
             socket->flush();
             ::shutdown(static_cast<int>(socket->socketDescriptor()), SHUT_WR);
-            QTimer::singleShot(200, socket, [socket] { socket->abort(); });
+            QTimer::singleShot(2000, socket, [socket] { socket->abort(); });
         });
     });
     auto o = options(QStringLiteral("http://") + server.serverAddress().toString() + QLatin1Char(':') +

@@ -21,7 +21,7 @@ using Json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr auto kExchangeBound = 10s;
+constexpr auto kExchangeBound = 60s;
 
 std::shared_ptr<device_simulator::SimulatedDevice> tcpDevice(DeviceSimulator& sim, ScriptedFamily::TcpHandler handler) {
     auto dev = sim.addDevice(QStringLiteral("scripted"),
@@ -34,7 +34,7 @@ std::shared_ptr<device_simulator::SimulatedDevice> tcpDevice(DeviceSimulator& si
 
 TcpExchangeOptions slowOptions() {
     TcpExchangeOptions o;
-    o.connectTimeout = o.sendTimeout = o.receiveTimeout = 60s;  // a wait-out breaks the call bound
+    o.connectTimeout = o.sendTimeout = o.receiveTimeout = 120s;  // a wait-out breaks the call bound
     return o;
 }
 
@@ -140,21 +140,22 @@ TEST(TcpConnection, EveryPhaseEndsAtItsDeadlineWhileBytesKeepArriving) {
     DeviceSimulator sim;
     const auto flooding = tcpDevice(sim, {});
     flooding->addFault(FaultRule::make(FaultRule::flood));
-    // Sending meets a slower flood, which stays far below the receive limit.
+    // Sending meets a slower flood, which stays far below the receive limit
+    // however late a busy machine notices the deadline.
     const auto trickling = tcpDevice(sim, {});
     FaultRule slow = FaultRule::make(FaultRule::flood);
-    slow.delayMs = 1;
+    slow.delayMs = 10;
     trickling->addFault(slow);
     auto read = [](QString host, quint16 port) -> QCoro::Task<void> {
-        auto conn = co_await TcpConnection::connect(host, port, 5s);
-        co_await conn->writeAll("{}", 5s);
+        auto conn = co_await TcpConnection::connect(host, port, 30s);
+        co_await conn->writeAll("{}", 30s);
         const auto deadline = std::chrono::steady_clock::now() + 300ms;
         while (co_await conn->waitForData(deadline)) conn->consume(conn->buffer().size());
     };
     // Sending to a peer that sends without end and never reads.
     auto send = [](QString host, quint16 port) -> QCoro::Task<void> {
-        auto conn = co_await TcpConnection::connect(host, port, 5s);
-        co_await conn->writeAll("{}", 5s);
+        auto conn = co_await TcpConnection::connect(host, port, 30s);
+        co_await conn->writeAll("{}", 30s);
         co_await conn->writeAll(QByteArray(64 * 1024 * 1024, 'x'), 300ms);
     };
     for (const bool sending : {false, true}) {

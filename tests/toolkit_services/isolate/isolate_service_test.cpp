@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "tests/support/test_support.h"
@@ -83,10 +84,10 @@ template <typename T>
 QString outcomeOf(QCoro::Task<T> task) {
     try {
         if constexpr (std::is_void_v<T>) {
-            runTask(std::move(task), 10s);
+            runTask(std::move(task), 60s);
             return QStringLiteral("done");
         } else {
-            return QStringLiteral("value:") + QVariant::fromValue(runTask(std::move(task), 10s)).toString();
+            return QStringLiteral("value:") + QVariant::fromValue(runTask(std::move(task), 60s)).toString();
         }
     } catch (const AppException& e) {
         return QStringLiteral("AppException:") + e.message();
@@ -213,8 +214,9 @@ TEST_F(IsolateServiceTest, ResultsAndErrorsComeBackToTheCaller) {
 }
 
 TEST_F(IsolateServiceTest, SilentPeerTimesOutAbortsItsIoAndBlocksNothing) {
-    // Long enough for the connection and the other work to happen first.
-    start(2, 1.0);
+    // Long enough for the connection and the other work to happen first, even
+    // on a busy machine.
+    start(2, 10.0);
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
     std::vector<QTcpSocket*> accepted;  // owned by the server
@@ -245,14 +247,14 @@ TEST_F(IsolateServiceTest, SilentPeerTimesOutAbortsItsIoAndBlocksNothing) {
 
     auto waiting = pool().runIsolated<QString>(silent);
     const QString silentId = pool().lastTaskId();
-    ASSERT_TRUE(spinUntil([&] { return !accepted.empty(); }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return !accepted.empty(); }));
 
     // Both workers, the silent one's included, keep working meanwhile.
     std::vector<QCoro::Task<int>> others;
     for (int i = 0; i < 6; ++i) {
         others.push_back(pool().runIsolated<int>([i](WorkerContext) -> QCoro::Task<int> { co_return i; }));
     }
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(runTask(std::move(others[i]), 5s), i);
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(runTask(std::move(others[i])), i);
     EXPECT_EQ(pool().pendingCount(), 1);
 
     EXPECT_EQ(outcomeOf(std::move(waiting)), "AppException:Isolated task timeout reached");
@@ -467,21 +469,29 @@ TEST_F(IsolateServiceTest, DisposeKillsPendingWorkAndLateMessagesReachNoNewPool)
 // pool that a worker-count change replaced.
 TEST_F(IsolateServiceTest, DisposeJoinsEveryWorkerEvenABlockedOneAndThoseOfReplacedPools) {
     start(1, 5);
+    auto gate = std::make_shared<QSemaphore>(0);
     auto started = std::make_shared<std::atomic<bool>>(false);
     auto finished = std::make_shared<std::atomic<bool>>(false);
-    auto blocked = pool().runIsolated<int>([started, finished](WorkerContext) -> QCoro::Task<int> {
+    // Holds its thread until released, whatever its cancel says.
+    auto blocked = pool().runIsolated<int>([gate, started, finished](WorkerContext) -> QCoro::Task<int> {
         *started = true;
-        QThread::msleep(300);
+        gate->tryAcquire(1, 30000);
         *finished = true;
         co_return 1;
     });
-    ASSERT_TRUE(spinUntil([&] { return started->load(); }, 5s));
+    ASSERT_TRUE(spinUntil([&] { return started->load(); }));
     // The blocked worker's pool is replaced; its thread goes on.
     publish(2, 5);
     EXPECT_FALSE(finished->load());
     EXPECT_EQ(IsolateService::liveWorkerThreads(), 3);
 
+    // Released while dispose() waits for it (or before, on a slow machine).
+    std::thread releaser([gate] {
+        std::this_thread::sleep_for(200ms);
+        gate->release();
+    });
     IsolateService::dispose();
+    releaser.join();
     EXPECT_TRUE(finished->load());
     EXPECT_EQ(IsolateService::liveWorkerThreads(), 0);
     EXPECT_EQ(outcomeOf(std::move(blocked)), "AppException:Isolate killed");

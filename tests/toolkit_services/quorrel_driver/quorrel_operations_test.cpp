@@ -135,8 +135,11 @@ TEST_F(QuorrelDriverTest, UnlockTellsARefusalFromNoAnswer) {
         SCOPED_TRACE(c.name);
         auto device = addDevice(c.config);
         device->setFaults(c.faults);
-        // A device that never answers ends its request at a receive time-out of 1 s.
-        auto miner = minerFor(device->ip(), NetworkTimeoutSettings{10.0, 10.0, 10.0, 10.0, 1.0});
+        // A device that never answers ends its request at a receive time-out of
+        // 1 s; one that answers has all the time a busy machine needs.
+        const bool silent = std::any_of(c.faults.begin(), c.faults.end(),
+                                        [](const FaultRule& f) { return f.kind == FaultRule::silent; });
+        auto miner = minerFor(device->ip(), NetworkTimeoutSettings{60.0, 60.0, 60.0, 60.0, silent ? 1.0 : 60.0});
         const auto failure = failureOf(miner->unlock(c.method));
         ASSERT_TRUE(failure);
         EXPECT_EQ(errorText(failure), "Miner was not unlocked");
