@@ -49,8 +49,11 @@ WindowBench::WindowBench(int miners, double refreshSeconds, int rediscoverEvery,
     auto store = KeyValueStore::open(_storeDir.path());
     _holders = std::make_shared<StateHolders>(store);
     const auto defaults = AppSettings::defaults();
+    // WINDOW_BENCH_WORKERS: the worker count of the settings (the default's otherwise).
+    const int workers = qEnvironmentVariableIntValue("WINDOW_BENCH_WORKERS");
     _holders->settings()->saveSettings(defaults.copyWith(
-        std::nullopt, UnlockSettings::defaults().copyWith(false), std::nullopt, std::nullopt,
+        std::nullopt, UnlockSettings::defaults().copyWith(false),
+        workers > 0 ? std::optional(defaults.isolates.copyWith(workers)) : std::nullopt, std::nullopt,
         defaults.minersService.copyWith(refreshSeconds, rediscoverEvery)));
     for (const auto& range : ranges) _holders->networkRanges()->addNetwork(range);
     if (!ServiceStack::spinUntil(

@@ -2,9 +2,13 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QString>
+#include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <chrono>
@@ -176,6 +180,87 @@ TEST_F(PoolStressTest, WorkersSurviveChangesVanishingDevicesAndEndsAtRandomMomen
     }
     bringBack();
     EXPECT_GT(rounds, 1);
+}
+
+// The process ends at a random moment of a busy run over the simulator,
+// with the services released in the command line's order first or not at
+// all (the pool's workers are then stopped and joined as the application
+// object goes): the child ends with code 0 and no sanitizer report. The
+// child is this test program again, running the case below over the devices
+// of this process, which go on answering while the child ends.
+TEST_F(PoolStressTest, AnExitAtARandomMomentEndsTheProcessCleanly) {
+    const auto seconds = std::chrono::seconds(envNumber("POOL_STRESS_SECONDS", 30) / 3 + 1);
+    const auto end = std::chrono::steady_clock::now() + seconds;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString addresses = dir.filePath(QStringLiteral("addresses"));
+    {
+        QFile file(addresses);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        for (const auto& range : ranges) file.write(range.query().toUtf8() + '\n');
+    }
+    int runs = 0;
+    while (std::chrono::steady_clock::now() < end || runs < 2) {
+        ++runs;
+        const int afterMs = 200 + random(2500);
+        const bool release = runs % 2 == 0;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("POOL_STRESS_EXIT_AFTER_MS"), QString::number(afterMs));
+        env.insert(QStringLiteral("POOL_STRESS_EXIT_RELEASE"), release ? QStringLiteral("1") : QStringLiteral("0"));
+        env.insert(QStringLiteral("POOL_STRESS_EXIT_ADDRESSES"), addresses);
+        // The child keeps its services to its very end on purpose.
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+                   env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+        child.setProcessEnvironment(env);
+        child.setProgram(QCoreApplication::applicationFilePath());
+        child.setArguments({QStringLiteral("--gtest_filter=PoolStressExit.*")});
+        child.start();
+        ASSERT_TRUE(child.waitForStarted(30000));
+        // This process's devices answer meanwhile.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, 180000))
+            << "run " << runs << " did not end";
+        const QByteArray err = child.readAllStandardError();
+        const QByteArray out = child.readAllStandardOutput();
+        SCOPED_TRACE(testing::Message() << "run " << runs << ", exit after " << afterMs << " ms, "
+                                        << (release ? "released first" : "not released"));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << err.right(6000).data();
+        EXPECT_EQ(child.exitCode(), 0) << out.right(3000).data() << err.right(6000).data();
+        EXPECT_FALSE(err.contains("Sanitizer")) << err.right(6000).data();
+        EXPECT_FALSE(err.contains("runtime error:")) << err.right(6000).data();
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.right(3000).data();
+    }
+}
+
+// The child's part of the case above; skipped in an ordinary run.
+TEST(PoolStressExit, BusyServicesAtTheMomentTheProcessEnds) {
+    const int afterMs = envNumber("POOL_STRESS_EXIT_AFTER_MS", 0);
+    if (afterMs == 0) GTEST_SKIP() << "the child of PoolStressTest.AnExitAtARandomMomentEndsTheProcessCleanly";
+    std::vector<NetworkRange> ranges;
+    QFile file(qEnvironmentVariable("POOL_STRESS_EXIT_ADDRESSES"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (!line.isEmpty()) ranges.emplace_back(QString::fromUtf8(line), QString(), true);
+    }
+    QRandomGenerator rng(static_cast<quint32>(afterMs));
+    const int workers = 1 + static_cast<int>(rng.bounded(10u));
+    SettingsService::initialize(stressSettings(workers));
+    IsolateService::initialize();
+    auto started = test_support::startMinersServices(stressSettings(workers), [](const MinersMap&) {});
+    started.service->setNetworkRanges(ranges);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(afterMs);
+    while (std::chrono::steady_clock::now() < end) {
+        test_support::spinFor(std::chrono::milliseconds(50 + rng.bounded(200u)));
+        if (rng.bounded(4u) == 0) SettingsService::instance()->saveSettings(stressSettings(1 + rng.bounded(10u)));
+    }
+    if (qgetenv("POOL_STRESS_EXIT_RELEASE") == "1") {
+        IsolateService::dispose();
+        started.service->dispose();
+        started.tasks->dispose();
+    }
+    // Whatever runs goes on until the application object goes.
+    static auto* const kept = new test_support::MinersServices(std::move(started));
+    Q_UNUSED(kept);
 }
 
 }  // namespace
