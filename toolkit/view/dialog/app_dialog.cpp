@@ -1,21 +1,21 @@
 #include "toolkit/view/dialog/app_dialog.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include "toolkit/app/app_colors.h"
 #include "toolkit/app/app_theme.h"
 #include "toolkit/util/dialog_runner.h"
-#include "toolkit/util/focus_chain.h"
+#include "toolkit/ui/focus_chain.h"
+#include "toolkit/ui/window_focus.h"
 
 AppDialog::AppDialog(const QString& title, OutsideTap outsideTap, QWidget* parent)
     : QDialog(parent), _popup(outsideTap == OutsideTap::closes) {
+    WindowFocus::install();
     if (_popup) setWindowFlags(Qt::Popup);
     setWindowTitle(title.section(QLatin1Char('\n'), 0, 0));
     setAutoFillBackground(true);
@@ -45,6 +45,7 @@ AppDialog::AppDialog(const QString& title, OutsideTap outsideTap, QWidget* paren
     _buttons->setSpacing(8);
     _buttons->addStretch(1);
     layout->addLayout(_buttons);
+    FocusChain::keep(this);
 }
 
 void AppDialog::setTitle(const QString& title) {
@@ -98,24 +99,6 @@ void AppDialog::showEvent(QShowEvent* event) {
         area = screen()->availableGeometry();
     }
     if (area.isValid()) move(area.center() - rect().center());
-    if (!_keepingActivation && !_popup) {
-        _keepingActivation = true;
-        connect(qApp, &QGuiApplication::focusWindowChanged, this, &AppDialog::takeActivationBack);
-    }
-}
-
-void AppDialog::takeActivationBack(QWindow* focused) {
-    // Where no window manager keeps a modal dialog in front (an X server
-    // alone), a click on the window it blocks makes that window active, and
-    // the keyboard would be gone from the dialog.
-    if (!isVisible() || focused == nullptr || parentWidget() == nullptr) return;
-    if (focused != parentWidget()->window()->windowHandle()) return;
-    raise();
-    activateWindow();
-}
-
-bool AppDialog::focusNextPrevChild(bool next) {
-    return FocusChain::moveFocus(this, next) || QDialog::focusNextPrevChild(next);
 }
 
 void AppDialog::paintEvent(QPaintEvent* event) {

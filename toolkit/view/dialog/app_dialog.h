@@ -13,7 +13,6 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
-class QWindow;
 
 // The frame of the window's dialogs: a title, the content, and a row of
 // text buttons at the bottom right in the order they are added (never
@@ -53,21 +52,15 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // Tab goes round the dialog's controls in reading order (FocusChain).
-    bool focusNextPrevChild(bool next) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // While it is shown, the window it blocks gives the activation back to it.
-    void takeActivationBack(QWindow* focused);
-
     QLabel* _title;
     QLabel* _contentText = nullptr;
     QVBoxLayout* _content;
     QHBoxLayout* _buttons;
     std::vector<QPushButton*> _buttonList;
     bool _popup;
-    bool _keepingActivation = false;
 };
 
 template <class Dialog, class Answer>
