@@ -281,7 +281,7 @@ TEST_F(TabCycleTest, TabVisitsEveryControlOfAPageInReadingOrderAndStaysInsideMod
         {"delete ranges question",
          [](TabCycleTest& t) {
              cycleRangesPage(t);
-             return t.layerFrom("deleteSelectedRanges", "yesNoDialog");
+             return t.dialogFrom("deleteSelectedRanges", "yesNoDialog");
          },
          cycleList({"noButton", "yesButton"}), true},
         {"reboot confirmation",
