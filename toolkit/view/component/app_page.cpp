@@ -43,6 +43,7 @@ AppPage::AppPage(QString title, bool showBack, QWidget* parent) : QWidget(parent
         back->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), Qt::white));
         back->setIconSize(QSize(24, 24));
         back->setToolTip(QStringLiteral("Back"));
+        back->setAccessibleName(QStringLiteral("Back"));
         connect(back, &QToolButton::clicked, this, [this] {
             if (auto* navigator = Navigator::of(this)) navigator->pop();
         });
