@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     QuorrelToolkitApp toolkit(std::make_shared<StateHolders>(store));
     toolkit.start();
     const std::unique_ptr<QWidget> window(toolkit.build());
-    window->resize(1280, 800);
+    QuorrelToolkitApp::placeFirstTime(window.get());
     window->show();
     app->exec();
     // Every background job ends and the services go; then the window, the

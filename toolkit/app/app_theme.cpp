@@ -3,13 +3,16 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QFocusEvent>
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPainter>
 #include <QPalette>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QPushButton>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QToolButton>
 
 #include "toolkit/app/app_colors.h"
 #include "toolkit/ui/focus_indicator.h"
@@ -37,6 +40,34 @@ public:
     }
     using QProxyStyle::polish;
     using QProxyStyle::unpolish;
+
+    // Enter and Return press the focused button, Qt's auto-default (in a
+    // dialog, Enter presses its default button where no button has the
+    // focus); a tool button takes them as a click too.
+    void polish(QWidget* widget) override {
+        QProxyStyle::polish(widget);
+        if (auto* button = qobject_cast<QPushButton*>(widget)) {
+            button->setAutoDefault(true);
+        } else if (qobject_cast<QToolButton*>(widget) != nullptr) {
+            widget->installEventFilter(this);
+        }
+    }
+    void unpolish(QWidget* widget) override {
+        if (qobject_cast<QToolButton*>(widget) != nullptr) widget->removeEventFilter(this);
+        QProxyStyle::unpolish(widget);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            auto* button = qobject_cast<QToolButton*>(watched);
+            if (button != nullptr && button->isEnabled() && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier &&
+                (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+                button->click();
+                return true;
+            }
+        }
+        return QProxyStyle::eventFilter(watched, event);
+    }
 
     // QApplication hands every focus change to the focused widget's style.
     bool event(QEvent* event) override {

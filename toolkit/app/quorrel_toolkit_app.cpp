@@ -1,6 +1,10 @@
 #include "toolkit/app/quorrel_toolkit_app.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include "toolkit/bloc/background_job.h"
 #include "toolkit/bloc/miner_list_settings_cubit.h"
@@ -158,6 +162,23 @@ MainScreenActions QuorrelToolkitApp::mainScreenActions() {
         helper->show();
     };
     return actions;
+}
+
+QSize QuorrelToolkitApp::firstWindowSize(const QRect& available) {
+    if (!available.isValid()) return kFirstWindowSize;
+    return kFirstWindowSize.boundedTo(available.size() - kFrameAllowance).expandedTo(kMinimumWindowSize);
+}
+
+void QuorrelToolkitApp::placeFirstTime(QWidget* window) {
+    if (window == nullptr) return;
+    const QScreen* screen = window->screen() != nullptr ? window->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen != nullptr ? screen->availableGeometry() : QRect();
+    window->resize(firstWindowSize(available));
+    if (available.isValid()) {
+        const QSize outer = window->size() + kFrameAllowance;
+        window->move(available.topLeft() + QPoint(std::max(0, (available.width() - outer.width()) / 2),
+                                                  std::max(0, (available.height() - outer.height()) / 2)));
+    }
 }
 
 QWidget* QuorrelToolkitApp::build() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QRect>
 #include <QSize>
 #include <QWidget>
 
@@ -30,6 +31,17 @@ class QuorrelToolkitApp {
 public:
     // The smallest window: every page shows all its controls from this size up.
     static constexpr QSize kMinimumWindowSize{640, 480};
+    // The window's first size where the screen has room for it.
+    static constexpr QSize kFirstWindowSize{1280, 800};
+    // Room kept on the screen for the window manager's frame around the window.
+    static constexpr QSize kFrameAllowance{16, 48};
+
+    // The first size of a window on a screen of that available area (in the
+    // window's units): kFirstWindowSize where it fits with its frame, else
+    // what fits, never below kMinimumWindowSize.
+    static QSize firstWindowSize(const QRect& available);
+    // Gives the window its first size on its screen and centres it there.
+    static void placeFirstTime(QWidget* window);
 
     explicit QuorrelToolkitApp(std::shared_ptr<StateHolders> holders);
     ~QuorrelToolkitApp();

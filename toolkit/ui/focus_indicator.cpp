@@ -51,7 +51,7 @@ QWidget* FocusIndicator::markedControl(QWidget* focus) {
 }
 
 bool FocusIndicator::isMarked(const QWidget* control) {
-    if (control == nullptr || control->isWindow() || !(control->focusPolicy() & Qt::TabFocus)) return false;
+    if (control == nullptr || control->isWindow() || control->focusPolicy() == Qt::NoFocus) return false;
     // A plain scroll area only holds other controls.
     if (control->metaObject() == &QScrollArea::staticMetaObject) return false;
     const QWidget* window = control->window();

@@ -23,9 +23,9 @@ public:
     // The control that a focus on `focus` marks: a combo box or spin box
     // for the line edit it gives its focus to, else the widget itself.
     static QWidget* markedControl(QWidget* focus);
-    // Whether a control with the focus is framed: controls that Tab
-    // reaches, but not plain scroll areas, nor the entries of open
-    // drop-down lists and menus (they show their current entry).
+    // Whether a control with the focus is framed: controls that take the
+    // focus, but not plain scroll areas, nor the entries of open drop-down
+    // lists and menus (they show their current entry).
     static bool isMarked(const QWidget* control);
     // Whether focusing the control from the keyboard shows its tooltip: a
     // button without text that has one.

@@ -6,18 +6,28 @@
 #include <QPainter>
 #include <QPalette>
 
-#include "toolkit/util/focus_chain.h"
+#include "toolkit/ui/click_guard.h"
+#include "toolkit/ui/focus_chain.h"
+#include "toolkit/ui/window_focus.h"
+
+namespace {
+
+// Whether Tab may stop on the widget, as Qt's own chain decides.
+bool backdropTakesTab(const QWidget* widget) {
+    return (widget->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && widget->focusProxy() == nullptr &&
+           widget->isVisibleTo(widget->window()) && widget->isEnabled();
+}
+
+}  // namespace
 
 Backdrop::Backdrop(QColor colour, QWidget* parent) : QWidget(parent), _colour(colour) {
     setObjectName(QStringLiteral("backdrop"));
     setAttribute(Qt::WA_NoMousePropagation);
-    connect(qApp, &QApplication::focusChanged, this, &Backdrop::keepFocusInside);
+    WindowFocus::install();
+    FocusChain::keep(this);
 }
 
-Backdrop::~Backdrop() {
-    // The widget's own destruction moves the focus: this part is gone by then.
-    disconnect(qApp, &QApplication::focusChanged, this, &Backdrop::keepFocusInside);
-}
+Backdrop::~Backdrop() = default;
 
 void Backdrop::makeWhitePanel(QWidget* panel) {
     panel->setAttribute(Qt::WA_NoMousePropagation);
@@ -34,11 +44,6 @@ void Backdrop::paintEvent(QPaintEvent*) {
 
 void Backdrop::mousePressEvent(QMouseEvent* event) {
     _pressed = true;
-    event->accept();
-}
-
-void Backdrop::mouseDoubleClickEvent(QMouseEvent* event) {
-    // Comes in place of the second press of a double click.
     event->accept();
 }
 
@@ -63,41 +68,38 @@ void Backdrop::keyPressEvent(QKeyEvent* event) {
 void Backdrop::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (event->spontaneous()) return;  // the window came back
-    QWidget* focus = QApplication::focusWidget();
-    if (focus != this && !isAncestorOf(focus)) _focusBefore = focus;
+    WindowFocus::opened(this);
+    ClickGuard::arm(this);
     if (_initialFocus && _initialFocus->isVisible() && _initialFocus->isEnabled()) {
         _initialFocus->setFocus(Qt::OtherFocusReason);
-    } else if (!FocusChain::focusFirst(this)) {
+    } else if (QWidget* first = FocusChain::firstStop(this)) {
+        first->setFocus(Qt::OtherFocusReason);
+    } else {
         setFocus(Qt::OtherFocusReason);  // Escape still reaches the layer
     }
 }
 
 void Backdrop::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (event->spontaneous()) return;  // the window went away
-    QWidget* focus = QApplication::focusWidget();
-    const bool focusInside = focus == nullptr || focus == this || isAncestorOf(focus);
-    if (focusInside && _focusBefore && _focusBefore->isVisible()) _focusBefore->setFocus(Qt::OtherFocusReason);
-}
-
-void Backdrop::keepFocusInside(QWidget* old, QWidget* now) {
-    if (!isVisible() || now == nullptr || now == this || isAncestorOf(now) || now->window() != window()) return;
-    // Another modal layer (one shown above this one) keeps its own focus.
-    for (const QWidget* w = now; w != nullptr; w = w->parentWidget()) {
-        if (w != this && w->isVisible() && qobject_cast<const Backdrop*>(w) != nullptr) return;
-    }
-    // A page below took it (set from code): back to where it was inside.
-    if (old != nullptr && (old == this || isAncestorOf(old)) && old->isVisible()) {
-        old->setFocus(Qt::OtherFocusReason);
-    } else if (!FocusChain::focusFirst(this)) {
-        setFocus(Qt::OtherFocusReason);
-    }
+    if (event->spontaneous() || !window()->isVisible()) return;  // the window went away
+    WindowFocus::closed(this);
+    // The rest of the burst that closed it lands on the window below.
+    ClickGuard::arm(window());
 }
 
 bool Backdrop::focusNextPrevChild(bool next) {
     // Being hidden: the focus may go elsewhere.
     if (!isVisible()) return QWidget::focusNextPrevChild(next);
-    // Never to the pages below.
-    FocusChain::moveFocus(this, next);
+    // Qt's chain, but never to the pages below.
+    QWidget* start = QApplication::focusWidget();
+    if (start == nullptr || (start != this && !isAncestorOf(start))) start = this;
+    QWidget* widget = start;
+    do {
+        widget = next ? widget->nextInFocusChain() : widget->previousInFocusChain();
+        if (widget != this && isAncestorOf(widget) && backdropTakesTab(widget)) {
+            widget->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+    } while (widget != start);
     return true;
 }

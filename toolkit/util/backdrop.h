@@ -6,16 +6,17 @@
 
 // A full-size layer that paints a translucent colour and takes every click,
 // so nothing below it is reached. A click on the backdrop itself (not on a
-// child), or Escape, emits clicked(); the second click of a double click is
-// not a click of its own (the first one may have opened the layer). Children
-// that should keep their clicks from the backdrop set
-// Qt::WA_NoMousePropagation (cards do).
+// child), or Escape, emits clicked(). Children that should keep their
+// clicks from the backdrop set Qt::WA_NoMousePropagation (cards do). The
+// clicks of the burst that opened it do nothing (ClickGuard).
 //
 // The layer is modal for the keyboard too: when it is shown the focus moves
 // to its first control (or the one set with setInitialFocus), Tab and
-// Shift+Tab go round its own controls only (FocusChain), the focus set from
-// code on a page below comes back into the layer, and when the layer is
-// hidden the focus goes back to the control that had it before.
+// Shift+Tab go round its own controls only, in Qt's chain (kept in reading
+// order by FocusChain), as a dialog keeps them inside its window; the focus
+// set from code on a page below comes back into the layer, and when the
+// layer is hidden the focus goes back to the control that opened it
+// (WindowFocus).
 class Backdrop : public QWidget {
     Q_OBJECT
 public:
@@ -34,7 +35,6 @@ protected:
 
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
-    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -43,10 +43,7 @@ protected:
     bool focusNextPrevChild(bool next) override;
 
 private:
-    void keepFocusInside(QWidget* old, QWidget* now);
-
     QColor _colour;
     bool _pressed = false;
     QPointer<QWidget> _initialFocus;
-    QPointer<QWidget> _focusBefore;
 };

@@ -7,6 +7,10 @@
 
 // Opens dialogs window-modally with open() (never exec(), which would block
 // the event loop and the tests) and lets a coroutine await their answer.
+// The dialog opens on its first control in reading order (FocusChain); when
+// it closes, the keyboard goes back to the control that opened it, with or
+// without a window manager (WindowFocus); the clicks of the burst that
+// opened or closed it do nothing (ClickGuard).
 //
 //   QPointer self(this);
 //   auto* dialog = new UnlockDialog(this);

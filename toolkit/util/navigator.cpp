@@ -1,6 +1,12 @@
 #include "toolkit/util/navigator.h"
 
-Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) { setObjectName(QStringLiteral("navigator")); }
+#include "toolkit/ui/click_guard.h"
+#include "toolkit/ui/window_focus.h"
+
+Navigator::Navigator(QWidget* parent) : QStackedWidget(parent) {
+    setObjectName(QStringLiteral("navigator"));
+    WindowFocus::install();
+}
 
 Navigator::~Navigator() {
     // Pages deleted below (popped ones still waiting for deletion too) must
@@ -21,9 +27,11 @@ Navigator* Navigator::of(const QWidget* widget) {
 
 void Navigator::push(QWidget* page) {
     if (page == nullptr) return;
+    if (count() > 0) WindowFocus::opened(page);
     addWidget(page);
     setCurrentWidget(page);
     page->setFocus();
+    ClickGuard::arm(page);
     emit topChanged(page);
 }
 
@@ -41,6 +49,8 @@ void Navigator::pop(QVariant result) {
     removeWidget(page);
     page->hide();
     page->deleteLater();
+    WindowFocus::closed(page);
+    ClickGuard::arm(top());
     emit topChanged(top());
     finish(page, result);
 }

@@ -10,7 +10,10 @@
 
 // The window's pages: the first page pushed is the home page, every later
 // push opens a page over the current one, and pop() returns to the one below.
-// A popped page is deleted (its destructor is its disposal). Main thread only.
+// A popped page is deleted (its destructor is its disposal). A page opens
+// on its focus proxy (AppPage: its first control); when it closes the focus
+// goes back to the control that opened it (WindowFocus), and the clicks of
+// the burst that opened or closed it do nothing (ClickGuard). Main thread only.
 //
 //   Navigator::of(this)->push(new LogsScreen);
 //   QVariant picked = co_await Navigator::of(this)->pushForResult(page);

@@ -210,7 +210,6 @@ QWidget* MinerConfigureScreen::buildTopRow() {
 QPushButton* MinerConfigureScreen::addAction(QWidget* bar, const QString& text, const QString& objectName) {
     auto* button = new QPushButton(text, bar);
     button->setObjectName(objectName);
-    button->setAutoDefault(false);
     button->setCursor(Qt::PointingHandCursor);
     bar->layout()->addWidget(button);
     return button;

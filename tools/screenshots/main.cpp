@@ -179,8 +179,10 @@ void saveSettingsAndRangesScreens(ScreenDriver& driver, QuorrelToolkitApp& toolk
     ScreenDriver::waitFor([&] { return findVisible(QStringLiteral("invalidTimeoutDialog")) != nullptr; },
                           std::chrono::seconds(5));
     ScreenDriver::settle();
-    driver.save(window, QStringLiteral("invalidTimeoutDialog"));
-    if (auto* dialog = window->findChild<InvalidTimeoutSettingsDialog*>()) dialog->finish(1);
+    if (auto* dialog = window->findChild<InvalidTimeoutSettingsDialog*>()) {
+        driver.save(dialog);
+        dialog->accept();
+    }
     navigator->pop();
     ScreenDriver::settle();
 
@@ -219,8 +221,10 @@ void saveSettingsAndRangesScreens(ScreenDriver& driver, QuorrelToolkitApp& toolk
     if (auto* remove = findVisible(QStringLiteral("editRangeDelete"))) QMetaObject::invokeMethod(remove, "click");
     ScreenDriver::waitFor([&] { return findVisible(QStringLiteral("yesNoDialog")) != nullptr; }, std::chrono::seconds(5));
     ScreenDriver::settle();
-    driver.save(window, QStringLiteral("yesNoDialog"));
-    if (auto* question = qobject_cast<YesNoDialog*>(findVisible(QStringLiteral("yesNoDialog")))) question->finish(0);
+    if (auto* question = qobject_cast<YesNoDialog*>(findVisible(QStringLiteral("yesNoDialog")))) {
+        driver.save(question);
+        question->reject();
+    }
     if (auto* panel = ranges->editPanel()) panel->closePanel();
     navigator->pop();
     ScreenDriver::settle();

@@ -392,12 +392,17 @@ TEST_F(CardsOverPagesTest, TheRangesPageItsPanelAndItsQuestionHoldStillUnderTheC
     sweepLayer(ranges->editPanel(), "range panel");
     ranges->editPanel()->closePanel();
 
+    // The question is a window of its own: the cards never reach it.
     auto answer =
         dialog_test::start(YesNoDialog::ask(ranges, QStringLiteral("Are you sure you want to delete selected ranges?")));
-    ASSERT_TRUE(spinUntil([&] { return window->findChild<YesNoDialog*>() != nullptr; }));
-    auto* question = window->findChild<YesNoDialog*>();
-    sweepLayer(question, "question");
-    question->finish(0);
+    ASSERT_TRUE(spinUntil([&] { return dialog_test::shownDialog(QStringLiteral("yesNoDialog")) != nullptr; }));
+    auto* question = dialog_test::shownDialog(QStringLiteral("yesNoDialog"));
+    EXPECT_TRUE(question->isWindow());
+    const QRect questionBefore = question->geometry();
+    showTwoCards();
+    EXPECT_EQ(question->geometry(), questionBefore);
+    removeCards();
+    question->reject();
     ASSERT_TRUE(spinUntil([&] { return answer->done; }));
     app->navigator()->pop();
 }

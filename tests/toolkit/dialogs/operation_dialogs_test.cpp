@@ -237,7 +237,8 @@ TEST_F(DialogsTest, AddApiKeyChecksBothInputsOnEverySubmit) {
     EXPECT_EQ(labelText(dialog, QStringLiteral("dialogTitle")),
               QStringLiteral("Add Api Key for 3 miners\nAntminer S19"));
     EXPECT_EQ(buttonOrder(dialog), (std::vector<QString>{QStringLiteral("Cancel"), QStringLiteral("OK")}));
-    EXPECT_EQ(QApplication::focusWidget(), input(dialog, QStringLiteral("apiKeyInput")));
+    // A window of its own: the focus is there once the platform has activated it.
+    EXPECT_TRUE(spinUntil([&] { return QApplication::focusWidget() == input(dialog, QStringLiteral("apiKeyInput")); }));
 
     const std::vector<Step> steps = {
         {QString(), QStringLiteral("   "), QStringLiteral("Can not be empty"), QStringLiteral("Can not be empty")},
@@ -351,7 +352,8 @@ TEST_F(DialogsTest, PasswordChangeStopsAtTheFirstFailure) {
         ASSERT_NE(dialog, nullptr);
         EXPECT_EQ(labelText(dialog, QStringLiteral("dialogTitle")),
                   QStringLiteral("Change password for 2 miners\nS19"));
-        EXPECT_EQ(QApplication::focusWidget(), input(dialog, QStringLiteral("currentPasswordInput")));
+        EXPECT_TRUE(spinUntil(
+            [&] { return QApplication::focusWidget() == input(dialog, QStringLiteral("currentPasswordInput")); }));
         for (std::size_t i = 0; i < c.steps.size(); ++i) {
             SCOPED_TRACE(i);
             const PasswordStep& step = c.steps[i];

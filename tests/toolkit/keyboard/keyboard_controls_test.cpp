@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "tests/support/scripted_file_dialogs.h"
+#include "tests/toolkit/dialogs/dialog_test_support.h"
 #include "tests/toolkit/keyboard/keyboard_window_fixture.h"
 #include "toolkit/bloc/network_ranges_cubit.h"
 #include "toolkit/screens/main/miners_list.h"
@@ -127,13 +128,22 @@ TEST_F(KeyboardControlsTest, EscapeClosesEachOverlayAndTheFocusGoesBackWhereItWa
         SCOPED_TRACE(c.name);
         const QString focusAfter = c.open(*this);
         const QString name = QLatin1String(c.layer);
-        ASSERT_TRUE(spinUntil([&] { return layer(name) != nullptr; }));
-        QWidget* shown = layer(name);
-        ASSERT_TRUE(shown->isAncestorOf(QApplication::focusWidget())) << "the layer takes the focus";
+        // A layer over the window, or a dialog of its own.
+        auto shownOne = [&]() -> QWidget* {
+            if (QWidget* shown = layer(name)) return shown;
+            return dialog_test::shownDialog(name);
+        };
+        ASSERT_TRUE(spinUntil([&] { return shownOne() != nullptr; }));
+        QWidget* shown = shownOne();
+        if (shown->isWindow()) QApplication::setActiveWindow(shown);  // as a window manager does
+        ASSERT_TRUE(spinUntil([&] { return shown->isAncestorOf(QApplication::focusWidget()); }))
+            << "it takes the focus";
         key(Qt::Key_Escape);
-        EXPECT_TRUE(spinUntil([&] { return layer(name) == nullptr; })) << "Escape closes it";
-        ASSERT_NE(QApplication::focusWidget(), nullptr);
-        EXPECT_EQ(QApplication::focusWidget()->objectName(), focusAfter);
+        EXPECT_TRUE(spinUntil([&] { return shownOne() == nullptr; })) << "Escape closes it";
+        // Once the window is active again (at once after a layer; after a dialog, when the platform says so).
+        EXPECT_TRUE(spinUntil([&] {
+            return QApplication::focusWidget() != nullptr && QApplication::focusWidget()->objectName() == focusAfter;
+        })) << (QApplication::focusWidget() != nullptr ? QApplication::focusWidget()->objectName().toStdString() : "none");
         app->navigator()->popToHome();
     }
 }

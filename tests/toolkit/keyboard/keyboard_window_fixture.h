@@ -43,8 +43,10 @@ protected:
         return std::all_of(miners.begin(), miners.end(), [](const auto& m) { return m->unlocked(); });
     }
 
-    // Sends a key to the widget with the focus (as the keyboard does).
+    // Sends a key to the widget with the focus (as the keyboard does, from
+    // the event loop: what was posted before it is handled first).
     void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
+        widget_test_support::flushPostedEvents();
         QWidget* target = QApplication::focusWidget();
         if (target == nullptr) target = QApplication::activeWindow();
         if (target == nullptr) target = window.get();

@@ -123,7 +123,11 @@ public:
     }
 };
 
-bool cycleMatches(const std::vector<QString>& cycle, const std::vector<QString>& expected) {
+// The cycle is a ring: it is read from the expected first name.
+bool cycleMatches(std::vector<QString> cycle, const std::vector<QString>& expected) {
+    if (auto first = std::find(cycle.begin(), cycle.end(), expected.front()); first != cycle.end()) {
+        std::rotate(cycle.begin(), first, cycle.end());
+    }
     const auto gap = std::find(expected.begin(), expected.end(), QStringLiteral("..."));
     if (gap == expected.end()) return cycle == expected;
     const auto head = static_cast<std::size_t>(gap - expected.begin());
@@ -277,7 +281,7 @@ TEST_F(TabCycleTest, TabVisitsEveryControlOfAPageInReadingOrderAndStaysInsideMod
         {"delete ranges question",
          [](TabCycleTest& t) {
              cycleRangesPage(t);
-             return t.layerFrom("deleteSelectedRanges", "yesNoDialog");
+             return t.dialogFrom("deleteSelectedRanges", "yesNoDialog");
          },
          cycleList({"noButton", "yesButton"}), true},
         {"reboot confirmation",

@@ -109,6 +109,8 @@ protected:
     // The side panel open now, or nullptr.
     EditNetworkRange* panel() const { return find<EditNetworkRange>(QStringLiteral("editNetworkRange")); }
     YesNoDialog* question() const { return find<YesNoDialog>(QStringLiteral("yesNoDialog")); }
+    // What takes a tap beside the question, over the whole window.
+    QWidget* besideQuestion() const { return find(QStringLiteral("dialogBackdrop")); }
 
     // The holder's record as the data file holds it now.
     Json storedRanges() const {

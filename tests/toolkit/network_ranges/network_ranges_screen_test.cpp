@@ -222,7 +222,8 @@ TEST_F(NetworkRangesScreenTest, DeleteSelectedDeletesOnlyTheRangesTickedHereAfte
     find<QPushButton>(QStringLiteral("deleteSelectedRanges"))->click();
     ASSERT_NE(question(), nullptr);
     EXPECT_EQ(question()->message(), "Are you sure you want to delete selected ranges?");
-    click(question(), QPoint(2, 2));
+    ASSERT_NE(besideQuestion(), nullptr);
+    click(besideQuestion(), QPoint(2, 2));
     ASSERT_TRUE(spinUntil([&] { return question() == nullptr; }));
     test_support::spinFor(std::chrono::milliseconds(50));
     EXPECT_EQ(model()->items().size(), 3u);
@@ -247,12 +248,14 @@ TEST_F(NetworkRangesScreenTest, DeleteRangeInThePanelAsksFirst) {
     find<QPushButton>(QStringLiteral("editRangeDelete"))->click();
     ASSERT_NE(question(), nullptr);
     EXPECT_EQ(question()->message(), "Are you sure you want to delete selected range?");
-    // The question lies above the panel: what is under the pointer there is the question's backdrop.
+    // The question is a window of its own; over the panel lies what takes a tap beside it.
+    EXPECT_TRUE(question()->isWindow());
     auto* panelFrame = panel()->findChild<QWidget*>(QStringLiteral("editNetworkRangePanel"));
     ASSERT_TRUE(spinUntil([&] { return panelFrame->geometry().right() <= window->width(); }));
     const QPoint overPanel = panelFrame->mapTo(window.get(), QPoint(20, 300));
-    EXPECT_EQ(window->childAt(overPanel), question());
-    click(question(), question()->mapFrom(window.get(), overPanel));  // beside the question: no answer
+    ASSERT_NE(besideQuestion(), nullptr);
+    EXPECT_EQ(window->childAt(overPanel), besideQuestion());
+    click(besideQuestion(), besideQuestion()->mapFrom(window.get(), overPanel));  // beside the question: no answer
     ASSERT_TRUE(spinUntil([&] { return question() == nullptr; }));
     EXPECT_NE(panel(), nullptr);
     find<QPushButton>(QStringLiteral("editRangeDelete"))->click();

@@ -299,7 +299,9 @@ TEST(YesNoDialogTest, AnswersYesNoOrNothingWhenClosedBesideTheCard) {
         EXPECT_FALSE(result->has_value());
         const QString action = QString::fromLatin1(c.action);
         if (action == "backdrop") {
-            click(dialog, QPoint(3, 3));
+            auto* beside = window->findChild<QWidget*>(QStringLiteral("dialogBackdrop"));
+            ASSERT_NE(beside, nullptr);
+            click(beside, QPoint(3, 3));
         } else if (action == "escape") {
             QTest::keyClick(dialog, Qt::Key_Escape);
         } else {

@@ -1,37 +1,28 @@
 #include "toolkit/screens/common/yes_no_dialog.h"
 
-#include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
-#include <QVBoxLayout>
-
-#include "toolkit/app/app_theme.h"
 
 YesNoDialog::YesNoDialog(QString message, QWidget* parent)
-    : OverlayCardDialog(true, parent), _message(std::move(message)) {
+    : AppDialog(QString(), OutsideTap::closes, parent), _message(std::move(message)) {
     setObjectName(QStringLiteral("yesNoDialog"));
-    auto* text = new QLabel(_message, card());
-    text->setObjectName(QStringLiteral("yesNoMessage"));
-    text->setWordWrap(true);
-    text->setFont(AppTheme::bodyMedium());
-    cardLayout()->addWidget(text);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    auto* yes = new QPushButton(QStringLiteral("Yes"), card());
-    yes->setObjectName(QStringLiteral("yesButton"));
-    auto* no = new QPushButton(QStringLiteral("No"), card());
-    no->setObjectName(QStringLiteral("noButton"));
-    buttons->addWidget(yes);
-    buttons->addWidget(no);
-    cardLayout()->addLayout(buttons);
-    connect(yes, &QPushButton::clicked, this, [this] { finish(1); });
-    connect(no, &QPushButton::clicked, this, [this] { finish(0); });
-    setInitialFocus(no);
+    setContentText(_message);
+    contentLabel()->setObjectName(QStringLiteral("yesNoMessage"));
+    contentLabel()->setWordWrap(true);
+    QPushButton* yes = addButton(QStringLiteral("Yes"), QStringLiteral("yesButton"));
+    QPushButton* no = addButton(QStringLiteral("No"), QStringLiteral("noButton"));
+    connect(yes, &QPushButton::clicked, this, &QDialog::accept);
+    connect(no, &QPushButton::clicked, this, [this] { done(kNo); });
+    setDefaultButton(no);
+    no->setFocus();
 }
 
 QCoro::Task<std::optional<bool>> YesNoDialog::ask(QWidget* context, QString message) {
-    auto* dialog = new YesNoDialog(std::move(message));
-    const std::optional<int> answer = co_await dialog->showOver(context);
-    if (!answer) co_return std::nullopt;
-    co_return *answer != 0;
+    if (context == nullptr) co_return std::nullopt;
+    auto* dialog = new YesNoDialog(std::move(message), context);
+    const std::optional<int> code = co_await dialog->run();
+    if (code == QDialog::Accepted) co_return true;
+    if (code == kNo) co_return false;
+    co_return std::nullopt;
 }

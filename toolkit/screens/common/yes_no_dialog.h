@@ -5,23 +5,27 @@
 
 #include <optional>
 
-#include "toolkit/screens/common/overlay_card_dialog.h"
+#include "toolkit/view/dialog/app_dialog.h"
 
-// A modal question with the answers "Yes" and "No", in this order. "Yes"
-// gives true, "No" false; a click beside the card (or Escape) gives no answer.
-// The focus starts on "No", so a stray Enter or Space deletes nothing.
+// A question with the answers "Yes" and "No", in this order, as a dialog
+// that a tap beside it closes. "Yes" gives true, "No" false; a tap beside
+// the dialog (or Escape) gives no answer. "No" is its default button and
+// has the focus when it opens, so a stray Enter or Space deletes nothing.
 //
 // Object names: "yesNoDialog", "yesNoMessage", "yesButton", "noButton".
-class YesNoDialog : public OverlayCardDialog {
+class YesNoDialog : public AppDialog {
     Q_OBJECT
 public:
     explicit YesNoDialog(QString message, QWidget* parent = nullptr);
 
     const QString& message() const { return _message; }
 
-    // Shows the question over the window of `context` and gives the answer once it closes.
+    // Asks over the window of `context` and gives the answer once it closes.
     static QCoro::Task<std::optional<bool>> ask(QWidget* context, QString message);
 
 private:
+    // The result code of "No" (QDialog::Rejected is no answer).
+    static constexpr int kNo = 2;
+
     QString _message;
 };

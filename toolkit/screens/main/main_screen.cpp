@@ -62,6 +62,7 @@ MainScreen::MainScreen(Holders holders, std::shared_ptr<MinersTaskService> tasks
     menu->setIcon(AppIcons::icon(QStringLiteral("menu"), Qt::white));
     menu->setIconSize(QSize(24, 24));
     menu->setToolTip(QStringLiteral("Open navigation menu"));
+    menu->setAccessibleName(QStringLiteral("Open navigation menu"));
     setLeadingWidget(menu);
     connect(menu, &QToolButton::clicked, this, &MainScreen::openDrawer);
 

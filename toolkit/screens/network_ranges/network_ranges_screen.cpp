@@ -86,7 +86,6 @@ NetworkRangesScreen::NetworkRangesScreen(std::shared_ptr<NetworkRangesCubit> net
         if (self) self->onState(state);
     }));
     onState(_cubit->state());
-    QTimer::singleShot(0, _rangeInput->lineEdit(), [edit = _rangeInput->lineEdit()] { edit->setFocus(); });
 }
 
 NetworkRangesScreen::~NetworkRangesScreen() {

@@ -12,6 +12,7 @@ TasksProgress::TasksProgress(QWidget* parent) : QToolButton(parent) {
     setIconSize(QSize(24, 24));
     // 8 units around the icon and 8 more on its right.
     setStyleSheet(QStringLiteral("QToolButton#tasksProgress { padding: 8px; margin-right: 8px; border: none; }"));
+    setAccessibleName(QStringLiteral("Task history"));
     setToolTip(tooltipText({}));
     if (auto service = MinersTaskService::instance()) {
         SubscriptionHolder::listen(this, service->taskHistoryStream(),

@@ -3,6 +3,7 @@
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -62,7 +63,14 @@ void AppNotificationRenderer::build() {
 
     _card = new NotificationCardFrame(_colour, this);
     _card->installEventFilter(this);
+    // Reached from the keyboard through the card layer (F6), never by Tab from the pages.
+    _card->setFocusPolicy(Qt::ClickFocus);
+    if (_notification) {
+        _card->setAccessibleName(_notification->title ? *_notification->title : _notification->message);
+        _card->setAccessibleDescription(_notification->message);
+    }
     _scroll = new QScrollArea(_card);
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -84,6 +92,9 @@ void AppNotificationRenderer::build() {
     _closeButton->setIcon(AppIcons::icon(QStringLiteral("close"), Qt::white));
     _closeButton->setIconSize(QSize(12, 12));
     _closeButton->setCursor(Qt::PointingHandCursor);
+    _closeButton->setFocusPolicy(Qt::NoFocus);  // Escape on the card closes it
+    _closeButton->setToolTip(QStringLiteral("Close"));
+    _closeButton->setAccessibleName(QStringLiteral("Close notification"));
     _closeButton->setStyleSheet(QStringLiteral(
         "QToolButton { background: black; border: 2px solid white; border-radius: 10px; padding: 0; }"));
     connect(_closeButton, &QToolButton::clicked, this, &AppNotificationRenderer::remove);
@@ -249,6 +260,21 @@ bool AppNotificationRenderer::eventFilter(QObject* watched, QEvent* event) {
     // The content's size follows its fonts and texts once polished.
     if (event->type() == QEvent::LayoutRequest && _scroll != nullptr && watched == _scroll->widget()) {
         QTimer::singleShot(0, this, &AppNotificationRenderer::relayout);
+        return false;
+    }
+    // From the keyboard: Escape closes the card, Enter or Space opens what a click opens.
+    if (event->type() == QEvent::KeyPress && watched == _card) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (key->key() == Qt::Key_Escape) {
+                remove();
+                return true;
+            }
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Space) {
+                if (auto open = onOpen) open();
+                return true;
+            }
+        }
         return false;
     }
     // A click anywhere on the card but its close button opens the task history.

@@ -29,6 +29,10 @@ class NotificationCardFrame;
 // than its place (CardPlaces); a taller content scrolls inside it.
 // Subclasses give the colours, icon and extra content.
 //
+// From the keyboard (the card layer takes the focus on F6) Escape closes
+// the focused card and Enter or Space opens what a click opens; Tab from
+// the pages never reaches a card.
+//
 // The card holds its notification by shared_ptr; the list of shown
 // notifications belongs to NotificationService. Object names:
 // "notificationCard" (the card), "notificationClose" (its button).

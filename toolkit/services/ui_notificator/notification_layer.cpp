@@ -1,5 +1,7 @@
 #include "toolkit/services/ui_notificator/notification_layer.h"
 
+#include <QApplication>
+#include <QHideEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTimer>
@@ -10,6 +12,7 @@
 
 #include "toolkit/services/ui_notificator/app_notification_renderer.h"
 #include "toolkit/ui/card_places.h"
+#include "toolkit/ui/window_focus.h"
 #include "toolkit_services/services/notification_service/notification_service.h"
 
 namespace {
@@ -22,6 +25,7 @@ NotificationLayer::NotificationLayer(RendererFactory factory, QWidget* parent)
     setObjectName(QStringLiteral("notificationLayer"));
     _scroll = new QScrollArea(this);
     _scroll->setObjectName(QStringLiteral("notificationScroll"));
+    _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -66,6 +70,7 @@ void NotificationLayer::scheduleRebuild() {
 }
 
 void NotificationLayer::rebuild() {
+    _hadCardFocus = hasCardFocus();
     const auto list = NotificationService::instance().notifications();  // a copy: cards may remove themselves
     for (auto it = _cards.begin(); it != _cards.end();) {
         if (std::find(list.begin(), list.end(), it->first) == list.end()) {
@@ -114,9 +119,63 @@ void NotificationLayer::rebuild() {
         if (it != _cards.end() && it->second) it->second->onLayerRebuilt();
     }
     placeColumn();
+    // A card that had the focus is gone: the next card takes it, or the page.
+    if (_hadCardFocus && !hasCardFocus()) {
+        const std::vector<AppNotificationRenderer*> shown = cards();
+        if (!shown.empty()) {
+            shown.front()->card()->setFocus(Qt::OtherFocusReason);
+        } else {
+            giveFocusBack();
+        }
+    }
+    _hadCardFocus = false;
     if (list.empty()) {
         if (auto handler = onEmpty) handler();
     }
+}
+
+bool NotificationLayer::hasCardFocus() const {
+    QWidget* focus = QApplication::focusWidget();
+    return focus != nullptr && isAncestorOf(focus);
+}
+
+bool NotificationLayer::toggleFocus() {
+    if (hasCardFocus()) {
+        giveFocusBack();
+        return true;
+    }
+    const std::vector<AppNotificationRenderer*> shown = cards();
+    if (shown.empty()) return false;
+    WindowFocus::opened(this);
+    shown.front()->card()->setFocus(Qt::ShortcutFocusReason);
+    return true;
+}
+
+void NotificationLayer::giveFocusBack() { WindowFocus::closed(this); }
+
+void NotificationLayer::hideEvent(QHideEvent* event) {
+    PassThroughLayer::hideEvent(event);
+    if (!event->spontaneous() && window()->isVisible()) giveFocusBack();
+}
+
+bool NotificationLayer::focusNextPrevChild(bool next) {
+    if (!hasCardFocus()) return PassThroughLayer::focusNextPrevChild(next);
+    // Tab goes round the cards shown.
+    std::vector<AppNotificationRenderer*> shown = cards();
+    shown.erase(std::remove_if(shown.begin(), shown.end(), [](auto* card) { return !card->isVisible(); }),
+                shown.end());
+    if (shown.empty()) {
+        giveFocusBack();
+        return true;
+    }
+    QWidget* focus = QApplication::focusWidget();
+    const auto at = std::find_if(shown.begin(), shown.end(),
+                                 [focus](AppNotificationRenderer* card) { return card->isAncestorOf(focus); });
+    const int count = static_cast<int>(shown.size());
+    const int index = at == shown.end() ? (next ? -1 : count) : static_cast<int>(at - shown.begin());
+    const int target = ((next ? index + 1 : index - 1) % count + count) % count;
+    shown[static_cast<std::size_t>(target)]->card()->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }
 
 std::vector<AppNotificationRenderer*> NotificationLayer::cards() const {

@@ -21,7 +21,12 @@ class QVBoxLayout;
 // notifications still listed (their timers and animations go on), adds cards
 // for new ones and drops the others. The oldest cards take the places; the
 // others wait, hidden, until a place is free, and the last card shown counts
-// them. Object name: "notificationLayer".
+// them.
+//
+// The keyboard reaches the cards through the layer: takeFocus() (F6, see
+// UiNotificator) puts the focus on the first card and Tab and Shift+Tab go
+// round the cards shown; F6 again, or closing the last card, gives the focus
+// back to where it was (WindowFocus). Object name: "notificationLayer".
 class NotificationLayer : public PassThroughLayer {
     Q_OBJECT
 public:
@@ -37,15 +42,24 @@ public:
     // How many notifications wait for a place.
     int waitingCount() const;
     AppNotificationRenderer* cardOf(const std::shared_ptr<AppNotification>& notification) const;
+    // Whether the focus is on one of the cards.
+    bool hasCardFocus() const;
+    // F6: the focus to the first card shown, or back from the cards to where it was.
+    // False when there was no card to take it.
+    bool toggleFocus();
 
     // Called after a rebuild that found the list empty.
     std::function<void()> onEmpty;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void placeColumn();
+    // The focus goes back to where it was before the cards took it.
+    void giveFocusBack();
 
     RendererFactory _factory;
     QScrollArea* _scroll;
@@ -53,4 +67,5 @@ private:
     QVBoxLayout* _columnLayout;
     std::map<std::shared_ptr<AppNotification>, QPointer<AppNotificationRenderer>> _cards;
     bool _rebuildScheduled = false;
+    bool _hadCardFocus = false;
 };

@@ -1,5 +1,7 @@
 #include "toolkit/services/ui_notificator/ui_notificator.h"
 
+#include <QShortcut>
+
 #include <typeinfo>
 
 #include "toolkit/services/ui_notificator/error_notification_renderer.h"
@@ -13,9 +15,23 @@
 #include "toolkit_services/services/notification_service/notification_service.h"
 
 UiNotificator::UiNotificator(QWidget* window, std::function<void()> openTaskHistory)
-    : _window(window), _openTaskHistory(std::move(openTaskHistory)) {}
+    : _window(window), _openTaskHistory(std::move(openTaskHistory)) {
+    if (window == nullptr) return;
+    // F6 moves the focus between the pages and the cards, as between a window's panes.
+    auto* toCards = new QShortcut(QKeySequence(Qt::Key_F6), window->window(), nullptr, nullptr, Qt::WindowShortcut);
+    toCards->setObjectName(QStringLiteral("cardsShortcut"));
+    QObject::connect(toCards, &QShortcut::activated, toCards, [this] {
+        // A modal layer over the pages covers the cards too.
+        if (!_overlayEntry || !_overlayEntry->isVisible()) return;
+        if (auto* host = OverlayHost::of(_overlayEntry); host != nullptr && !host->layers().empty()) {
+            if (host->layers().back() != _overlayEntry.data()) return;
+        }
+        _overlayEntry->toggleFocus();
+    });
+    _shortcut = toCards;
+}
 
-UiNotificator::~UiNotificator() = default;
+UiNotificator::~UiNotificator() { delete _shortcut.data(); }
 
 AppNotificationRenderer* UiNotificator::getNotificationRenderer(
     const std::shared_ptr<AppNotification>& notification) {

@@ -16,6 +16,7 @@ class AppNotificationRenderer;
 // added notification, dropped when a removal leaves the list empty). The
 // renderer is chosen by the exact class of the notification; a notification
 // of another class shows nothing. A click on a card runs openTaskHistory.
+// F6 in the window moves the focus to the cards and back (NotificationLayer).
 // Registered once, by the main window; main thread only.
 class UiNotificator : public Notificator {
 public:
@@ -37,4 +38,5 @@ private:
     QPointer<QWidget> _window;
     std::function<void()> _openTaskHistory;
     QPointer<NotificationLayer> _overlayEntry;
+    QPointer<QObject> _shortcut;
 };

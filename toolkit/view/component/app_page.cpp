@@ -9,12 +9,16 @@
 #include "toolkit/app/app_colors.h"
 #include "toolkit/app/app_theme.h"
 #include "toolkit/util/app_icons.h"
-#include "toolkit/util/focus_chain.h"
 #include "toolkit/util/navigator.h"
 #include "toolkit/ui/card_places.h"
 #include "toolkit/ui/card_places_reserve.h"
+#include "toolkit/ui/focus_chain.h"
+#include "toolkit/ui/window_focus.h"
 
 AppPage::AppPage(QString title, bool showBack, QWidget* parent) : QWidget(parent) {
+    WindowFocus::install();
+    // Before any widget of the page: the chain's anchor comes first.
+    FocusChain::keep(this, this);
     setAutoFillBackground(true);
     _layout = new QVBoxLayout(this);
     _layout->setContentsMargins(0, 0, 0, 0);
@@ -39,6 +43,7 @@ AppPage::AppPage(QString title, bool showBack, QWidget* parent) : QWidget(parent
         back->setIcon(AppIcons::icon(QStringLiteral("arrow_back"), Qt::white));
         back->setIconSize(QSize(24, 24));
         back->setToolTip(QStringLiteral("Back"));
+        back->setAccessibleName(QStringLiteral("Back"));
         connect(back, &QToolButton::clicked, this, [this] {
             if (auto* navigator = Navigator::of(this)) navigator->pop();
         });
@@ -88,6 +93,7 @@ void AppPage::setBody(QWidget* body) {
     _layout->addWidget(body, 1);
     new CardPlacesReserve(body);
     body->installEventFilter(this);
+    FocusChain::keep(this, body);
 }
 
 void AppPage::setFloatingWidget(QWidget* floating) {
@@ -121,4 +127,3 @@ bool AppPage::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-bool AppPage::focusNextPrevChild(bool next) { return FocusChain::moveFocus(this, next) || QWidget::focusNextPrevChild(next); }

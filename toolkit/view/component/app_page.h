@@ -14,7 +14,9 @@ class QVBoxLayout;
 // page from its Navigator. The body's controls and the floating buttons stay
 // clear of the notification cards' places at every size (CardPlacesReserve):
 // no page computes where the cards are. Tab and Shift+Tab go round the
-// page's controls in reading order (FocusChain).
+// page's controls in reading order (Qt's chain, kept so by FocusChain), and
+// the page's focus proxy is its body's first control, so that the page
+// opens there.
 //
 //   auto* page = new AppPage(QStringLiteral("Toolkit logs"));
 //   page->addTitleBarWidget(new TasksProgress);
@@ -48,7 +50,6 @@ signals:
     void floatingWidgetPlaced(QRect geometry);
 
 protected:
-    bool focusNextPrevChild(bool next) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

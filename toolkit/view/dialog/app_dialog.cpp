@@ -1,22 +1,25 @@
 #include "toolkit/view/dialog/app_dialog.h"
 
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
-#include <QWindow>
 
 #include "toolkit/app/app_colors.h"
 #include "toolkit/app/app_theme.h"
 #include "toolkit/util/dialog_runner.h"
-#include "toolkit/util/focus_chain.h"
+#include "toolkit/ui/focus_chain.h"
+#include "toolkit/ui/window_focus.h"
+#include "toolkit/util/backdrop.h"
+#include "toolkit/util/overlay_host.h"
 
 AppDialog::AppDialog(const QString& title, OutsideTap outsideTap, QWidget* parent)
     : QDialog(parent), _popup(outsideTap == OutsideTap::closes) {
-    if (_popup) setWindowFlags(Qt::Popup);
+    WindowFocus::install();
+    // A window of its own (a Qt::Popup would be missing from the accessibility tree).
+    if (_popup) setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setWindowTitle(title.section(QLatin1Char('\n'), 0, 0));
     setAutoFillBackground(true);
     QPalette p = palette();
@@ -35,6 +38,7 @@ AppDialog::AppDialog(const QString& title, OutsideTap outsideTap, QWidget* paren
     _title->setTextFormat(Qt::PlainText);
     _title->setFont(AppTheme::titleLarge());
     _title->setWordWrap(false);
+    _title->setVisible(!title.isEmpty());
     layout->addWidget(_title);
 
     _content = new QVBoxLayout;
@@ -45,11 +49,31 @@ AppDialog::AppDialog(const QString& title, OutsideTap outsideTap, QWidget* paren
     _buttons->setSpacing(8);
     _buttons->addStretch(1);
     layout->addLayout(_buttons);
+    FocusChain::keep(this);
+    updateAccessibleName();
 }
 
 void AppDialog::setTitle(const QString& title) {
     _title->setText(title);
+    _title->setVisible(!title.isEmpty());
     setWindowTitle(title.section(QLatin1Char('\n'), 0, 0));
+    updateAccessibleName();
+}
+
+void AppDialog::updateAccessibleName() {
+    // A screen reader names the dialog by its title, and reads the rest as its description.
+    const QString title = _title->text();
+    const QString text = _contentText != nullptr ? _contentText->text() : QString();
+    if (!title.isEmpty()) {
+        setAccessibleName(title.section(QLatin1Char('\n'), 0, 0));
+        QStringList rest;
+        if (title.contains(QLatin1Char('\n'))) rest << title.section(QLatin1Char('\n'), 1);
+        if (!text.isEmpty()) rest << text;
+        setAccessibleDescription(rest.join(QLatin1Char('\n')));
+    } else {
+        setAccessibleName(text);
+        setAccessibleDescription(QString());
+    }
 }
 
 QString AppDialog::title() const { return _title->text(); }
@@ -66,13 +90,12 @@ void AppDialog::setContentText(const QString& text) {
         _content->insertWidget(0, _contentText);
     }
     _contentText->setText(text);
+    updateAccessibleName();
 }
 
 QPushButton* AppDialog::addButton(const QString& text, const QString& objectName) {
     auto* button = new QPushButton(text, this);
     button->setObjectName(objectName);
-    button->setAutoDefault(false);
-    button->setDefault(false);
     button->setFlat(true);
     button->setCursor(Qt::PointingHandCursor);
     button->setMinimumWidth(64);
@@ -81,7 +104,48 @@ QPushButton* AppDialog::addButton(const QString& text, const QString& objectName
     button->setPalette(p);
     _buttons->addWidget(button);
     _buttonList.push_back(button);
+    setDefaultButton(button);
     return button;
+}
+
+void AppDialog::setDefaultButton(QPushButton* button) {
+    for (QPushButton* other : _buttonList) {
+        if (other != button) other->setDefault(false);
+    }
+    if (button != nullptr) button->setDefault(true);
+}
+
+void AppDialog::open() {
+    if (!_popup) {
+        QDialog::open();
+        return;
+    }
+    // Not modal: the window stays free for the tap beside the dialog, which its backdrop takes.
+    setWindowModality(Qt::NonModal);
+    setResult(0);
+    QWidget* window = parentWidget() != nullptr ? parentWidget()->window() : nullptr;
+    if (OverlayHost* host = window != nullptr ? OverlayHost::attach(window) : nullptr) {
+        auto* backdrop = new Backdrop(Qt::transparent);
+        backdrop->setObjectName(QStringLiteral("dialogBackdrop"));
+        connect(backdrop, &Backdrop::clicked, this, &QDialog::reject);
+        host->insert(backdrop);
+        _backdrop = backdrop;
+    }
+    show();
+    raise();
+    activateWindow();
+}
+
+void AppDialog::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (_backdrop) {
+        if (OverlayHost* host = OverlayHost::of(_backdrop); host != nullptr && host->contains(_backdrop)) {
+            host->remove(_backdrop);
+        } else {
+            _backdrop->deleteLater();
+        }
+        _backdrop = nullptr;
+    }
 }
 
 QCoro::Task<std::optional<int>> AppDialog::run() { return DialogRunner::run(this); }
@@ -98,24 +162,6 @@ void AppDialog::showEvent(QShowEvent* event) {
         area = screen()->availableGeometry();
     }
     if (area.isValid()) move(area.center() - rect().center());
-    if (!_keepingActivation && !_popup) {
-        _keepingActivation = true;
-        connect(qApp, &QGuiApplication::focusWindowChanged, this, &AppDialog::takeActivationBack);
-    }
-}
-
-void AppDialog::takeActivationBack(QWindow* focused) {
-    // Where no window manager keeps a modal dialog in front (an X server
-    // alone), a click on the window it blocks makes that window active, and
-    // the keyboard would be gone from the dialog.
-    if (!isVisible() || focused == nullptr || parentWidget() == nullptr) return;
-    if (focused != parentWidget()->window()->windowHandle()) return;
-    raise();
-    activateWindow();
-}
-
-bool AppDialog::focusNextPrevChild(bool next) {
-    return FocusChain::moveFocus(this, next) || QDialog::focusNextPrevChild(next);
 }
 
 void AppDialog::paintEvent(QPaintEvent* event) {

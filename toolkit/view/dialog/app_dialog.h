@@ -13,17 +13,27 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
-class QWindow;
 
 // The frame of the window's dialogs: a title, the content, and a row of
 // text buttons at the bottom right in the order they are added (never
-// re-ordered by the platform). Opened window-modal over its parent with
-// open() and awaited with run(); Escape closes it as a refusal. A dialog
-// that a tap outside closes is a popup: any click beside it closes it with
-// QDialog::Rejected. Buttons are never "default": Enter submits only where
-// a dialog connects it. Texts are shown plain (never as rich text).
+// re-ordered by the platform). Opened with open() and awaited with run();
+// Escape closes it as a refusal. Every dialog is a window of its own, with
+// the dialog role and its title (or, without one, its text) as its
+// accessible name.
 //
-// Object names: "dialogTitle", "dialogContent" (of setContentText).
+// A dialog that a tap outside closes (OutsideTap::closes) has no window
+// frame and leaves its window free for that tap: a see-through backdrop
+// over the window takes the click and closes the dialog with
+// QDialog::Rejected. Any other dialog is window-modal.
+//
+// Its buttons are auto-default (as everywhere in the window): Enter presses
+// the focused button, and where no button has the focus, the default one:
+// the last button added (the accepting one, at the right end), unless
+// setDefaultButton() chose another. Texts are shown plain (never as rich
+// text).
+//
+// Object names: "dialogTitle", "dialogContent" (of setContentText),
+// "dialogBackdrop" (the backdrop of a dialog that a tap outside closes).
 class AppDialog : public QDialog {
     Q_OBJECT
 public:
@@ -37,8 +47,12 @@ public:
     void setContentText(const QString& text);
     // Where the dialog's inputs go, between the title and the buttons.
     QVBoxLayout* contentLayout() const { return _content; }
-    // A text button at the right end of the button row.
+    // A text button at the right end of the button row; it becomes the default button.
     QPushButton* addButton(const QString& text, const QString& objectName);
+    // The button that Enter presses where no button has the focus.
+    void setDefaultButton(QPushButton* button);
+    QLabel* titleLabel() const { return _title; }
+    QLabel* contentLabel() const { return _contentText; }
     // The buttons of the row, in the order they were added.
     const std::vector<QPushButton*>& buttons() const { return _buttonList; }
 
@@ -51,15 +65,16 @@ public:
     template <class Dialog, class Answer = std::remove_cvref_t<decltype(std::declval<const Dialog&>().answer())>>
     static QCoro::Task<Answer> answerOf(Dialog* dialog);
 
+    // Opens it: window-modal, or beside a backdrop that a tap on closes it.
+    void open() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
-    // Tab goes round the dialog's controls in reading order (FocusChain).
-    bool focusNextPrevChild(bool next) override;
+    void hideEvent(QHideEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // While it is shown, the window it blocks gives the activation back to it.
-    void takeActivationBack(QWindow* focused);
+    void updateAccessibleName();
 
     QLabel* _title;
     QLabel* _contentText = nullptr;
@@ -67,7 +82,7 @@ private:
     QHBoxLayout* _buttons;
     std::vector<QPushButton*> _buttonList;
     bool _popup;
-    bool _keepingActivation = false;
+    QPointer<QWidget> _backdrop;
 };
 
 template <class Dialog, class Answer>

@@ -15,7 +15,6 @@ ChangePasswordAlertDialog::ChangePasswordAlertDialog(int64_t minerCount, const Q
     _current = addPasswordInput(QStringLiteral("Current password"), QStringLiteral("currentPassword"), _currentError);
     _new = addPasswordInput(QStringLiteral("New password"), QStringLiteral("newPassword"), _newError);
     _repeat = addPasswordInput(QStringLiteral("Repeat new password"), QStringLiteral("repeatPassword"), _repeatError);
-    connect(_repeat, &QLineEdit::returnPressed, this, &ChangePasswordAlertDialog::submit);
 
     connect(addButton(QStringLiteral("Cancel"), QStringLiteral("dialogCancel")), &QPushButton::clicked, this,
             &QDialog::reject);

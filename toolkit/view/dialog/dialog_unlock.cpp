@@ -24,13 +24,11 @@ UnlockDialog::UnlockDialog(QWidget* parent) : AppDialog(kPasswordTitle, OutsideT
     _password->setObjectName(QStringLiteral("unlockPassword"));
     _password->setPlaceholderText(QStringLiteral("Password"));
     _password->setAccessibleName(QStringLiteral("Password"));
-    connect(_password, &QLineEdit::returnPressed, this, &UnlockDialog::submit);
     content->addWidget(_password);
 
     _useApiKeyButton = new QPushButton(QStringLiteral("Use Api Key"), this);
     _useApiKeyButton->setObjectName(QStringLiteral("unlockUseApiKey"));
     _useApiKeyButton->setFlat(true);
-    _useApiKeyButton->setAutoDefault(false);
     QFont buttonFont = AppTheme::bodyMedium();
     buttonFont.setPixelSize(16);
     _useApiKeyButton->setFont(buttonFont);
@@ -49,7 +47,6 @@ UnlockDialog::UnlockDialog(QWidget* parent) : AppDialog(kPasswordTitle, OutsideT
     _apiKey->setObjectName(QStringLiteral("unlockApiKey"));
     _apiKey->setPlaceholderText(QStringLiteral("Api Key"));
     _apiKey->setAccessibleName(QStringLiteral("Api Key"));
-    connect(_apiKey, &QLineEdit::returnPressed, this, &UnlockDialog::submit);
     content->addWidget(_apiKey);
 
     _skipUnlocked = new QCheckBox(QStringLiteral("Skip unlocked miners"), this);

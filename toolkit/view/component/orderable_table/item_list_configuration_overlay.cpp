@@ -284,13 +284,12 @@ bool ItemListConfigurationOverlay::eventFilter(QObject* watched, QEvent* event) 
         return false;
     }
     // The empty space of the scroll area around the card behaves as the
-    // backdrop: a press and its release there close the overlay; the second
-    // click of a double click (whose first click may have opened it) does not.
-    if (type == QEvent::MouseButtonPress) {
+    // backdrop: a press and its release there close the overlay (the clicks
+    // of the burst that opened it never arrive: ClickGuard).
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
         _pressedBeside = true;
         return true;
     }
-    if (type == QEvent::MouseButtonDblClick) return true;
     if (type == QEvent::MouseButtonRelease) {
         const bool wasPressed = std::exchange(_pressedBeside, false);
         if (auto onClose = _onClose; wasPressed && onClose) onClose();

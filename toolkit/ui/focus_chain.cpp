@@ -1,4 +1,4 @@
-#include "toolkit/util/focus_chain.h"
+#include "toolkit/ui/focus_chain.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -7,18 +7,22 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QSet>
+#include <QShowEvent>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QTimer>
 
 #include <algorithm>
 #include <tuple>
@@ -44,6 +48,11 @@ bool chainIsOtherChoice(const QWidget* widget) {
     return std::any_of(siblings.begin(), siblings.end(), [](const QAbstractButton* other) {
         return other->autoExclusive() && other->isCheckable() && other->isChecked();
     });
+}
+
+bool chainInExclusiveGroup(const QAbstractButton* button) {
+    if (const QButtonGroup* group = button->group()) return group->exclusive();
+    return button->autoExclusive();
 }
 
 bool chainTakesTabFocus(const QWidget* widget) {
@@ -146,17 +155,127 @@ private:
     std::vector<FocusChainVisit> _visits;
 };
 
-void chainScrollIntoView(QWidget* widget, const QWidget* root) {
-    for (QWidget* parent = widget->parentWidget(); parent != nullptr && parent != root;
-         parent = parent->parentWidget()) {
-        if (auto* scroll = qobject_cast<QScrollArea*>(parent)) scroll->ensureWidgetVisible(widget, 8, 8);
+// Orders the root's stops as a ring started at `first`, placed after the
+// anchor when there is one.
+void chainOrderTabs(QWidget* root, QWidget* first, QWidget* anchor) {
+    if (root == nullptr) return;
+    QList<QWidget*> widgets = root->findChildren<QWidget*>();
+    for (QWidget* widget : widgets) {
+        if (widget->isWindow()) continue;
+        if (chainIsPlainScrollArea(widget) && widget->focusPolicy() != Qt::NoFocus) {
+            widget->setFocusPolicy(Qt::NoFocus);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(widget); button != nullptr && button->isCheckable()) {
+            // Qt's own rule for exclusive choices, before any of them had the focus.
+            const Qt::FocusPolicy policy = button->focusPolicy();
+            if (chainIsOtherChoice(button) && (policy & Qt::TabFocus)) {
+                button->setFocusPolicy(Qt::FocusPolicy(policy & ~Qt::TabFocus));
+            } else if (chainInExclusiveGroup(button) && button->isChecked() && (policy & Qt::ClickFocus) &&
+                       !(policy & Qt::TabFocus)) {
+                button->setFocusPolicy(Qt::FocusPolicy(policy | Qt::TabFocus));
+            }
+        }
     }
+    std::vector<QWidget*> stops = FocusChain::tabStops(root);
+    // The chain is a ring: starting it at `first` keeps the order. Qt takes a
+    // root with a focus proxy for a stop where the root stands in the chain
+    // (before all its widgets): the proxy must come next.
+    if (auto at = std::find(stops.begin(), stops.end(), first); at != stops.end()) {
+        std::rotate(stops.begin(), at, stops.end());
+    }
+    if (anchor != nullptr && !stops.empty()) QWidget::setTabOrder(anchor, stops.front());
+    for (std::size_t i = 1; i < stops.size(); ++i) QWidget::setTabOrder(stops[i - 1], stops[i]);
 }
 
-void chainFocusStop(QWidget* stop, const QWidget* root, bool next) {
-    stop->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    chainScrollIntoView(stop, root);
-}
+// Orders a root's chain again after its widgets or layouts changed: it
+// watches the root and every widget in it for new children and layout
+// changes, and orders once after the current event.
+class FocusChainKeeper : public QObject {
+public:
+    FocusChainKeeper(QWidget* root, QWidget* proxyArea) : QObject(root), _root(root) {
+        setObjectName(QStringLiteral("focusChainKeeper"));
+        setProxyArea(proxyArea);
+    }
+
+    void setProxyArea(QWidget* area) {
+        _proxyArea = area;
+        if (area != nullptr && _anchor == nullptr) {
+            // Qt counts a root with a focus proxy as a stop where the root
+            // stands in the chain, before all its widgets: the proxy must be
+            // the first stop after it. Stops are placed after this hidden
+            // anchor, the root's first child, so that nothing else comes
+            // between.
+            _anchor = new QWidget(_root);
+            _anchor->setObjectName(QStringLiteral("focusChainAnchor"));
+            _anchor->setFocusPolicy(Qt::TabFocus);
+            _anchor->setAttribute(Qt::WA_DontShowOnScreen);
+            _anchor->hide();
+        }
+        order();
+    }
+
+    void schedule() {
+        if (_scheduled) return;
+        _scheduled = true;
+        QTimer::singleShot(0, this, [this] { order(); });
+    }
+
+    void order() {
+        _scheduled = false;
+        if (_root == nullptr) return;
+        QWidget* proxy = nullptr;
+        if (_proxyArea) {
+            proxy = FocusChain::firstStop(_proxyArea);
+            if (proxy == nullptr) proxy = FocusChain::firstStop(_root);
+        }
+        orderTabs(proxy);
+        if (_proxyArea && _root->focusProxy() != proxy) _root->setFocusProxy(proxy);
+        watch(_root);
+        for (QWidget* widget : _root->findChildren<QWidget*>()) {
+            if (!widget->isWindow()) watch(widget);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Show:
+                if (static_cast<QShowEvent*>(event)->spontaneous()) break;
+                // The root shown: ordered before anything takes the focus in it.
+                if (watched == _root) {
+                    order();
+                } else {
+                    schedule();
+                }
+                break;
+            case QEvent::ChildAdded:
+            case QEvent::LayoutRequest:
+            case QEvent::EnabledChange:
+            case QEvent::ShowToParent:
+            case QEvent::HideToParent:
+                schedule();
+                break;
+            default:
+                break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void watch(QWidget* widget) {
+        if (_watched.contains(widget)) return;
+        _watched.insert(widget);
+        widget->installEventFilter(this);
+        connect(widget, &QObject::destroyed, this, [this, widget] { _watched.remove(widget); });
+    }
+
+    QPointer<QWidget> _root;
+    void orderTabs(QWidget* first) { chainOrderTabs(_root, first, _anchor); }
+
+    QPointer<QWidget> _proxyArea;
+    QPointer<QWidget> _anchor;
+    QSet<QWidget*> _watched;
+    bool _scheduled = false;
+};
 
 }  // namespace
 
@@ -170,38 +289,18 @@ std::vector<QWidget*> FocusChain::tabStops(QWidget* root) {
     return stops;
 }
 
-bool FocusChain::moveFocus(QWidget* root, bool next) {
-    if (root == nullptr) return false;
-    const std::vector<FocusChainVisit> visits = FocusChainWalk(root).visits();
-    const int count = static_cast<int>(visits.size());
-    if (std::none_of(visits.begin(), visits.end(), [](const FocusChainVisit& v) { return v.stop; })) return false;
-
-    // Where the focus is: the widget that has it, or its nearest ancestor met on the walk.
-    int at = -1;
-    for (QWidget* w = QApplication::focusWidget(); w != nullptr && at < 0; w = w->parentWidget()) {
-        for (int i = 0; i < count; ++i) {
-            if (visits[static_cast<std::size_t>(i)].widget == w) {
-                at = i;
-                break;
-            }
-        }
-        if (w == root) break;
-    }
-    if (at <= 0) at = next ? 0 : count;  // outside, or on the root itself: from the start (or the end)
-    for (int step = 1; step <= count; ++step) {
-        const int i = ((next ? at + step : at - step) % count + count) % count;
-        const auto& visit = visits[static_cast<std::size_t>(i)];
-        if (visit.stop) {
-            chainFocusStop(visit.widget, root, next);
-            return true;
-        }
-    }
-    return false;
+QWidget* FocusChain::firstStop(QWidget* root) {
+    const std::vector<QWidget*> stops = tabStops(root);
+    return stops.empty() ? nullptr : stops.front();
 }
 
-bool FocusChain::focusFirst(QWidget* root) {
-    const std::vector<QWidget*> stops = tabStops(root);
-    if (stops.empty()) return false;
-    chainFocusStop(stops.front(), root, true);
-    return true;
+void FocusChain::orderTabs(QWidget* root, QWidget* first) { chainOrderTabs(root, first, nullptr); }
+
+void FocusChain::keep(QWidget* root, QWidget* proxyArea) {
+    if (root == nullptr) return;
+    if (auto* keeper = root->findChild<FocusChainKeeper*>(QStringLiteral("focusChainKeeper"), Qt::FindDirectChildrenOnly)) {
+        keeper->setProxyArea(proxyArea);
+        return;
+    }
+    new FocusChainKeeper(root, proxyArea);
 }
