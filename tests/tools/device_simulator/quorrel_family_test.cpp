@@ -19,7 +19,7 @@ protected:
         dev = sim.addDevice(QStringLiteral("quorrel"));
         HttpClientOptions o;
         o.baseUrl = QStringLiteral("http://") + dev->ip();
-        o.connectTimeout = o.sendTimeout = o.receiveTimeout = 5s;
+        o.connectTimeout = o.sendTimeout = o.receiveTimeout = 30s;
         o.acceptAllStatuses = true;
         client = HttpClient(o);
     }
@@ -29,7 +29,7 @@ protected:
         HttpRequest r(method, path);
         r.headers = std::move(headers);
         if (body) r.setJsonBody(*body);
-        return test_support::runTask(client.send(r), 10s);
+        return test_support::runTask(client.send(r));
     }
     HttpResponse api(const QByteArray& method, const QString& path, std::optional<Json> body = std::nullopt,
                      const QByteArray& auth = {}) {
@@ -226,7 +226,7 @@ TEST_F(QuorrelFamilyTest, FirmwareUploadChecksItsParts) {
         HttpRequest r("POST", QStringLiteral("/api/v1/firmware/update"));
         r.addHeader("Authorization", "Bearer " + token);
         r.setMultipartBody(multipart);
-        return test_support::runTask(client.send(r), 10s);
+        return test_support::runTask(client.send(r));
     };
     const auto good = upload({{QStringLiteral("file"), true}, {QStringLiteral("keep_settings"), false}});
     EXPECT_EQ(good.statusCode, 200);

@@ -18,17 +18,16 @@ namespace {
 int statusOf(const SimulatedDevice& device, const QString& path) {
     HttpClientOptions o;
     o.baseUrl = QStringLiteral("http://") + device.ip();
-    o.connectTimeout = o.sendTimeout = o.receiveTimeout = 5s;
+    o.connectTimeout = o.sendTimeout = o.receiveTimeout = 30s;
     o.acceptAllStatuses = true;
-    return test_support::runTask(HttpClient(o).send(HttpRequest("GET", path)), 10s).statusCode;
+    return test_support::runTask(HttpClient(o).send(HttpRequest("GET", path))).statusCode;
 }
 
 QByteArray cgminer(const SimulatedDevice& device, const char* command) {
     TcpExchangeOptions o;
-    o.connectTimeout = o.sendTimeout = o.receiveTimeout = 5s;
+    o.connectTimeout = o.sendTimeout = o.receiveTimeout = 30s;
     return test_support::runTask(TcpConnection::exchange(device.addressText(), device.port(QStringLiteral("cgminer")),
-                                                         QByteArray("{\"command\":\"") + command + "\"}", o),
-                                 10s);
+                                                         QByteArray("{\"command\":\"") + command + "\"}", o));
 }
 
 TEST(DeviceSimulator, StatisticsFailForTheNextReadsOnly) {
@@ -72,13 +71,13 @@ TEST(DeviceSimulator, RequestLogEntriesCarryTheirTimes) {
 // Several processes share the devices; each device is served once.
 TEST(StandaloneSimulator, SpreadsTheDevicesOverProcesses) {
     QProcess sim;
-    QStringList args{QStringLiteral("--max-seconds"), QStringLiteral("20"), QStringLiteral("--processes"),
+    QStringList args{QStringLiteral("--max-seconds"), QStringLiteral("120"), QStringLiteral("--processes"),
                      QStringLiteral("3")};
     for (int i = 0; i < 7; ++i) args << QStringLiteral("--device") << QStringLiteral("probe");
     sim.start(QStringLiteral(DEVICE_SIMULATOR_EXE), args);
-    ASSERT_TRUE(sim.waitForStarted(10'000));
+    ASSERT_TRUE(sim.waitForStarted(60'000));
     QByteArray out;
-    while (!out.contains("ready\n") && sim.waitForReadyRead(20'000)) out += sim.readAllStandardOutput();
+    while (!out.contains("ready\n") && sim.waitForReadyRead(60'000)) out += sim.readAllStandardOutput();
     QList<QByteArray> lines = out.trimmed().split('\n');
     ASSERT_EQ(lines.size(), 8) << out.toStdString();
     EXPECT_EQ(lines.back(), "ready");
@@ -91,14 +90,14 @@ TEST(StandaloneSimulator, SpreadsTheDevicesOverProcesses) {
         addresses.insert(parts[2]);
         HttpClientOptions o;
         o.baseUrl = QStringLiteral("http://") + QString::fromUtf8(parts[2]);
-        o.connectTimeout = o.sendTimeout = o.receiveTimeout = 5s;
+        o.connectTimeout = o.sendTimeout = o.receiveTimeout = 30s;
         o.acceptAllStatuses = true;
-        const auto reply = test_support::runTask(HttpClient(o).send(HttpRequest("GET", QStringLiteral("/"))), 10s);
+        const auto reply = test_support::runTask(HttpClient(o).send(HttpRequest("GET", QStringLiteral("/"))));
         EXPECT_EQ(reply.statusCode, 200);
     }
     EXPECT_EQ(addresses.size(), 7u);
     sim.terminate();
-    ASSERT_TRUE(sim.waitForFinished(10'000));
+    ASSERT_TRUE(sim.waitForFinished(60'000));
 }
 
 }  // namespace

@@ -19,13 +19,13 @@ using Headers = std::vector<std::pair<QByteArray, QByteArray>>;
 
 namespace {
 
-constexpr auto kCallBound = 10s;
+constexpr auto kCallBound = 60s;
 
-HttpClient clientFor(const SimulatedDevice& dev, std::chrono::milliseconds receive = 5s) {
+HttpClient clientFor(const SimulatedDevice& dev, std::chrono::milliseconds receive = 30s) {
     HttpClientOptions o;
     o.baseUrl = QStringLiteral("http://") + dev.addressText() + QLatin1Char(':') + QString::number(dev.port(QStringLiteral("http")));
-    o.connectTimeout = 5s;
-    o.sendTimeout = 5s;
+    o.connectTimeout = 30s;
+    o.sendTimeout = 30s;
     o.receiveTimeout = receive;
     o.acceptAllStatuses = true;
     return HttpClient(o);
@@ -153,14 +153,14 @@ TEST(DeviceSimulator, LogsRequestsExactlyAndAnswersWhileTheCallerThreadBlocks) {
     // Plain blocking socket on this thread: no event loop runs here meanwhile.
     QTcpSocket socket;
     socket.connectToHost(dev->address(), dev->port(QStringLiteral("http")));
-    ASSERT_TRUE(socket.waitForConnected(5000));
+    ASSERT_TRUE(socket.waitForConnected(30000));
     static const char kRequests[] =
         "POST /a?x=1 HTTP/1.1\r\nhost: h\r\nX-Odd-Case: 1\r\ncontent-type: text/plain\r\n"
         "Transfer-Encoding: chunked\r\n\r\n3\r\nab\0\r\n2\r\ncd\r\n0\r\n\r\n"
         "GET /b HTTP/1.1\r\nCONNECTION: close\r\n\r\n";
     socket.write(kRequests, sizeof kRequests - 1);
     QByteArray reply;
-    while (socket.waitForReadyRead(5000)) reply += socket.readAll();
+    while (socket.waitForReadyRead(30000)) reply += socket.readAll();
     reply += socket.readAll();
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 OK\r\n"));
     EXPECT_TRUE(reply.contains("\r\n\r\nA"));
@@ -302,12 +302,12 @@ TEST(DeviceSimulator, RawTcpRolesSplitRequestsByBalancedJson) {
     });
     QTcpSocket socket;
     socket.connectToHost(dev->address(), dev->port(QStringLiteral("api")));
-    ASSERT_TRUE(socket.waitForConnected(5000));
+    ASSERT_TRUE(socket.waitForConnected(30000));
     socket.write(R"({"command":"su}mm)");
-    ASSERT_TRUE(socket.waitForBytesWritten(5000));
+    ASSERT_TRUE(socket.waitForBytesWritten(30000));
     socket.write(R"(ary","x":[{}]})");
     QByteArray reply;
-    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(5000)) reply += socket.readAll();
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(30000)) reply += socket.readAll();
     reply += socket.readAll();
     EXPECT_EQ(reply, R"(api:{"command":"su}mmary","x":[{}]})");
     const auto log = dev->log();

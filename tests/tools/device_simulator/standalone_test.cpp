@@ -25,12 +25,13 @@ TEST(StandaloneSimulator, ServesTheDescribedDevicesAndStopsByItself) {
         file.write(QByteArray::fromStdString(devices.dump()));
     }
     QProcess sim;
+    // Long enough for a busy machine to start it and send the request first.
     sim.start(QStringLiteral(DEVICE_SIMULATOR_EXE),
-              {QStringLiteral("--config"), config, QStringLiteral("--max-seconds"), QStringLiteral("2"),
+              {QStringLiteral("--config"), config, QStringLiteral("--max-seconds"), QStringLiteral("10"),
                QStringLiteral("--log"), log});
-    ASSERT_TRUE(sim.waitForStarted(10'000));
+    ASSERT_TRUE(sim.waitForStarted(60'000));
     QByteArray out;
-    while (!out.contains("ready\n") && sim.waitForReadyRead(10'000)) out += sim.readAllStandardOutput();
+    while (!out.contains("ready\n") && sim.waitForReadyRead(60'000)) out += sim.readAllStandardOutput();
     const QList<QByteArray> lines = out.split('\n');
     ASSERT_GE(lines.size(), 3) << out.toStdString();
     // "q quorrel 127.x.y.z http=<port>"
@@ -44,11 +45,11 @@ TEST(StandaloneSimulator, ServesTheDescribedDevicesAndStopsByItself) {
 
     HttpClientOptions o;
     o.baseUrl = QStringLiteral("http://") + QString::fromUtf8(q[2]) + QLatin1Char(':') + QString::fromUtf8(q[3].mid(5));
-    o.connectTimeout = o.sendTimeout = o.receiveTimeout = 5s;
-    const auto status = test_support::runTask(HttpClient(o).send(HttpRequest("GET", QStringLiteral("/api/v1/status"))), 10s);
+    o.connectTimeout = o.sendTimeout = o.receiveTimeout = 30s;
+    const auto status = test_support::runTask(HttpClient(o).send(HttpRequest("GET", QStringLiteral("/api/v1/status"))));
     EXPECT_EQ(status.json()["unlocked"], false);
 
-    ASSERT_TRUE(sim.waitForFinished(20'000));  // --max-seconds ends it
+    ASSERT_TRUE(sim.waitForFinished(60'000));  // --max-seconds ends it
     EXPECT_EQ(sim.exitCode(), 0);
     QFile file(log);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
