@@ -87,6 +87,8 @@ public:
     std::optional<QString> minerPreset() const override { return readings.minerPreset; }
     std::optional<MinerHotelFee> hotelFee() const override { return readings.hotelFee; }
     std::optional<QString> topPreset() const override { return readings.topPreset; }
+    // Always as `readings` stands now: tests change them without a task.
+    std::shared_ptr<const MinerReadings> readingsRecord() const override { return currentReadings(); }
 
     QCoro::Task<void> updateStatisticsInfo(bool force = false) override {
         calls.push_back(QStringLiteral("updateStatisticsInfo"));

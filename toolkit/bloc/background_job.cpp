@@ -1,5 +1,6 @@
 #include "toolkit/bloc/background_job.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <algorithm>
@@ -12,6 +13,11 @@ QThreadPool& BackgroundJob::pool() {
         return p;
     }();
     return *pool;
+}
+
+bool BackgroundJob::onBackgroundThread() {
+    const QCoreApplication* app = QCoreApplication::instance();
+    return app == nullptr || QThread::currentThread() != app->thread();
 }
 
 std::atomic<bool>& BackgroundJob::stopping() {

@@ -49,6 +49,20 @@ public:
         co_return co_await future;
     }
 
+    // Shares an object that its last holder lets go on a background thread:
+    // a large fleet's copies take milliseconds to free. After stopAll(), and
+    // for a holder on a background thread, it goes at once.
+    template <typename T>
+    static std::shared_ptr<const T> sharedFreedInBackground(std::unique_ptr<T> object) {
+        return std::shared_ptr<const T>(object.release(), [](const T* freed) {
+            if (stopRequested() || onBackgroundThread()) {
+                delete freed;
+            } else {
+                pool().start([freed] { delete freed; });
+            }
+        });
+    }
+
     // True once stopAll() was called: jobs give up.
     static bool stopRequested() { return stopping().load(std::memory_order_relaxed); }
 
@@ -66,5 +80,6 @@ public:
 
 private:
     static QThreadPool& pool();
+    static bool onBackgroundThread();
     static std::atomic<bool>& stopping();
 };

@@ -35,11 +35,14 @@ QCoro::Task<void> MinersCubit::sortAndPublish(uint64_t generation) {
     std::weak_ptr<void> alive = lifetime();
     const auto replaced = [&alive, this, generation] { return alive.expired() || generation != _generation; };
 
-    // Updates made in one event are copied and sorted once, from the event loop.
-    co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    // Updates made in one turn of the event loop are copied and sorted once,
+    // in a later turn: the copying never adds to the work of the turn that
+    // handed the list over (the end of a refresh), and input and painting
+    // come in between.
+    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
     if (replaced()) co_return;
     if (_copiesDue) {
-        _latestCopies = std::make_shared<const MinersSnapshot>(_latestMiners);
+        _latestCopies = BackgroundJob::sharedFreedInBackground(std::make_unique<MinersSnapshot>(_latestMiners));
         _copiesDue = false;
     }
     MinersCubitState next;

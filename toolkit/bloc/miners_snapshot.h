@@ -3,7 +3,7 @@
 #include <QHash>
 #include <QString>
 
-#include <deque>
+#include <cstddef>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -20,9 +20,10 @@ public:
     explicit MinersSnapshot(const std::vector<std::shared_ptr<Miner>>& miners);
     MinersSnapshot(const MinersSnapshot&) = delete;
     MinersSnapshot& operator=(const MinersSnapshot&) = delete;
+    ~MinersSnapshot();
 
-    std::size_t size() const { return _copies.size(); }
-    bool empty() const { return _copies.empty(); }
+    std::size_t size() const { return _size; }
+    bool empty() const { return _size == 0; }
     const OrderableMiner& at(std::size_t position) const { return _copies[position]; }
 
     // The position of the copy of the miner with an address; -1 when none.
@@ -36,7 +37,9 @@ public:
     std::vector<std::uint32_t> fieldsChangedSince(const MinersSnapshot& before) const;
 
 private:
-    std::deque<OrderableMiner> _copies;
+    // One block for the whole list (a copy cannot move, so no vector).
+    OrderableMiner* _copies = nullptr;
+    std::size_t _size = 0;
     mutable std::once_flag _indexed;
     mutable QHash<QString, int> _positions;
 };

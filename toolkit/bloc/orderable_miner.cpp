@@ -19,11 +19,7 @@ bool samePoolText(const MinerPool* a, const MinerPool* b, QString MinerPool::*te
 }  // namespace
 
 OrderableMiner::OrderableMiner(const Miner& m)
-    : Miner(m.ip(), m.ipCode(), m.networkRange(), m.type()),
-      _readings{m.unlocked(),    m.model(),     m.host(),        m.uptime(),     m.hashrate(),
-                m.hashrateMeasure(), m.platform(), m.installType(), m.firmware(), m.power(),
-                m.chipTemp(),    m.boardTemp(), m.fanSpeed(),    m.pools(),      m.chainState(),
-                m.minerStatus(), m.minerPreset(), m.hotelFee(),  m.topPreset()} {
+    : Miner(m.ip(), m.ipCode(), m.networkRange(), m.type()), _readings(m.readingsRecord()) {
     failedUpdates = m.failedUpdates;
 }
 
@@ -32,10 +28,11 @@ std::unique_ptr<OrderableMiner> OrderableMiner::copyOf(const Miner& miner) {
 }
 
 std::uint32_t OrderableMiner::fieldsDifferingFrom(const OrderableMiner& other) const {
-    const Readings& a = _readings;
-    const Readings& b = other._readings;
     std::uint32_t fields = 0;
     if (ip() != other.ip()) fields |= bit(MinerFieldEnum::ip);
+    if (_readings == other._readings) return fields;  // one record: nothing changed
+    const Readings& a = *_readings;
+    const Readings& b = *other._readings;
     if (a.unlocked != b.unlocked) fields |= bit(MinerFieldEnum::lockState);
     if (a.model != b.model) fields |= bit(MinerFieldEnum::model);
     if (a.uptime != b.uptime) fields |= bit(MinerFieldEnum::uptime);

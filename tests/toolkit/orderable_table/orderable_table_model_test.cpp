@@ -132,6 +132,7 @@ TEST(OrderableTableModelTest, NewListsMoveInsertAndRemoveRowsAndKeepPersistentIn
         ASSERT_EQ(namesOf(*model), expected);
         EXPECT_EQ(recorder.resets, 0);
         EXPECT_LE(recorder.layouts, 2);
+        for (std::size_t i = 0; i < next.size(); ++i) EXPECT_EQ(model->rowOf(next[i]->name), static_cast<int>(i));
         for (const auto& [index, name] : held) {
             const bool listed = std::find(expected.begin(), expected.end(), name) != expected.end();
             EXPECT_EQ(index.isValid(), listed) << name.toStdString();
@@ -156,6 +157,47 @@ TEST(OrderableTableModelTest, NewListsMoveInsertAndRemoveRowsAndKeepPersistentIn
         }
         shown = next;
     }
+}
+
+// A new object for a key that is listed (a miner found again) takes the row
+// of the old one: its persistent indexes stay, nothing moves or is inserted,
+// and the row is found by its key; items are found by key after any list.
+TEST(OrderableTableModelTest, ANewObjectForAListedKeyTakesTheRowOfTheOldOne) {
+    std::unique_ptr<Model> model(newModel());
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<ItemPtr> items;
+    for (int i = 0; i < 6; ++i) items.push_back(std::make_shared<Item>(Item{QStringLiteral("k%1").arg(i), i}));
+    model->setItems(items, &valueAsc);
+    ASSERT_EQ(model->rowOf(QStringLiteral("k4")), 4);
+
+    const QPersistentModelIndex held(model->index(2, 3));
+    int inserted = 0;
+    int removed = 0;
+    QObject context;
+    QObject::connect(model.get(), &QAbstractItemModel::rowsInserted, &context, [&] { ++inserted; });
+    QObject::connect(model.get(), &QAbstractItemModel::rowsRemoved, &context, [&] { ++removed; });
+    auto next = items;
+    next[2] = std::make_shared<Item>(Item{QStringLiteral("k2"), 20});
+    model->setItems(next, &valueAsc);
+    EXPECT_EQ(inserted, 0);
+    EXPECT_EQ(removed, 0);
+    ASSERT_TRUE(held.isValid());
+    EXPECT_EQ(held.row(), 2);
+    EXPECT_EQ(model->items()[2], next[2]);
+    EXPECT_EQ(model->data(model->index(2, 0)).toString(), QStringLiteral("k2/0/20"));
+
+    // The new object moves with a new order and leaves with its key.
+    std::reverse(next.begin(), next.end());
+    model->setItems(next, &valueDesc);
+    EXPECT_EQ(held.row(), 3);
+    EXPECT_EQ(model->rowOf(QStringLiteral("k2")), 3);
+    next.erase(next.begin() + 3);
+    next.push_back(std::make_shared<Item>(Item{QStringLiteral("k9"), 9}));
+    model->setItems(next, &valueDesc);
+    EXPECT_FALSE(held.isValid());
+    EXPECT_EQ(model->rowOf(QStringLiteral("k2")), -1);
+    EXPECT_EQ(model->rowOf(QStringLiteral("k9")), 5);
+    EXPECT_EQ(model->rowOf(QStringLiteral("k5")), 0);
 }
 
 // One dataChanged per run of changed rows next to each other over the same

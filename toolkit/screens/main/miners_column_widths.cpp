@@ -131,6 +131,24 @@ MinersColumnWidths::MinersColumnWidths(const QWidget& context, int cellPadding) 
 
 MinersColumnWidths::~MinersColumnWidths() = default;
 
+MinersColumnWidths::Widths MinersColumnWidths::widthsOfFirst(const std::vector<std::shared_ptr<Miner>>& miners,
+                                                             std::size_t rows) const {
+    QFont font;
+    font.fromString(_measure.font);
+    const QFontMetricsF metrics(font);
+    Widths result(static_cast<std::size_t>(kMinerFieldCount), 0);
+    result[0] = _measure.iconWidth;
+    for (int description = 1; description < kMinerFieldCount; ++description) {
+        double widest = 0;
+        for (std::size_t row = 0; row < std::min(rows, miners.size()); ++row) {
+            const auto text = MinersListDescription::displayText(*miners[row], description);
+            if (text && !text->isEmpty()) widest = std::max(widest, std::ceil(metrics.horizontalAdvance(*text)));
+        }
+        result[static_cast<std::size_t>(description)] = static_cast<int>(widest) + _measure.textExtra;
+    }
+    return result;
+}
+
 void MinersColumnWidths::measure(std::shared_ptr<const MinersSnapshot> copies) {
     if (!copies || copies->empty()) return;
     if (copies == (_waiting ? _waiting : _measuredCopies)) return;

@@ -12,6 +12,7 @@
 
 #include "toolkit_services/models/miners/base/miner_field_enum.h"
 
+class Miner;
 class MinersSnapshot;
 class QWidget;
 
@@ -46,6 +47,9 @@ public:
 
     // The widths of the list measured last; empty before the first.
     const Widths& widths() const { return _widths; }
+    // Widths from the first `rows` miners of a list alone, measured here (GUI
+    // thread): a first table shows them until its list is measured.
+    Widths widthsOfFirst(const std::vector<std::shared_ptr<Miner>>& miners, std::size_t rows) const;
     // The copies measured last, and how many cells that took measuring.
     const std::shared_ptr<const MinersSnapshot>& measuredCopies() const { return _measuredCopies; }
     std::size_t cellsMeasuredLast() const { return _cellsMeasuredLast; }

@@ -13,6 +13,8 @@
 namespace {
 
 constexpr int kMinersCellPadding = 5;
+// The rows that give a first table its widths until its list is measured.
+constexpr std::size_t kFirstRowsMeasured = 40;
 
 // The changed fields of a list as description bits per row.
 std::optional<std::vector<std::uint32_t>> changedColumns(const MinersCubitState& state) {
@@ -92,8 +94,10 @@ void MinersList::showState(const MinersCubitState& state) {
         table->setShowGrid(true);
         table->setCellPadding(kMinersCellPadding);
         // The widths of the list measured last (the list before, when this
-        // one is not measured yet; the rows in view before any).
-        if (!_columnWidths->widths().empty()) table->setContentWidths(_columnWidths->widths());
+        // one is not measured yet); before any, those of the first rows.
+        table->setContentWidths(_columnWidths->widths().empty()
+                                    ? _columnWidths->widthsOfFirst(state.miners, kFirstRowsMeasured)
+                                    : _columnWidths->widths());
         table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
         table->setBottomOverlap(_bottomOverlap);
         _table = table;

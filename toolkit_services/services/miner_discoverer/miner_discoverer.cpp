@@ -80,6 +80,7 @@ QCoro::Task<std::shared_ptr<Miner>> MinerDiscoverer::discoverMiner(std::shared_p
     if (existing && verdict && *verdict == existing->type()) {
         logger().t(QStringLiteral("already present in the list - ") + minerTypeJsonName(*verdict), nullptr, ip);
         co_await existing->updateStatisticsInfo(true);
+        existing->takeReadings();
         co_return std::shared_ptr<Miner>();
     }
     if (!verdict) {
@@ -101,7 +102,10 @@ QCoro::Task<std::shared_ptr<Miner>> MinerDiscoverer::discoverMiner(std::shared_p
         std::rethrow_exception(failure);
     }
     logger().t(QStringLiteral("miner stats update completed"), nullptr, ip);
-    if (miner->model()) co_return miner;
+    if (miner->model()) {
+        miner->takeReadings();
+        co_return miner;
+    }
     miner->dispose();
     co_return std::shared_ptr<Miner>();
 }

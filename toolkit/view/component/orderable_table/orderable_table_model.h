@@ -43,7 +43,11 @@ public:
     const Comparator& comparator() const { return _comparator; }
     const std::any& extra() const { return _extra; }
     // The row of the item with a key; -1 when it is not listed.
-    int rowOf(const Key& key) const { return _rowOf.value(key, -1); }
+    int rowOf(const Key& key) const {
+        const auto& keys = itemOfKey();
+        const auto known = keys.constFind(key);
+        return known == keys.cend() ? -1 : _rowOfItem.value(known.value(), -1);
+    }
 
     // A new list and the comparator it is sorted by. `changedColumns`, when
     // known, gives for each new item (same positions) the description indexes
@@ -130,11 +134,28 @@ private:
         if (columnCount() > 0) emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
     }
 
-    static QHash<Key, int> rowsByKey(const std::vector<Item>& items, const KeyOf& keyOf) {
-        QHash<Key, int> rows;
+    // Rows are found by the item object (no key is read for the items that
+    // stay), and items by key only when a new object comes or one leaves.
+    using ItemRows = QHash<const void*, int>;
+    static const void* identity(const Item& item) { return static_cast<const void*>(&*item); }
+    static ItemRows rowsOf(const std::vector<Item>& items) {
+        ItemRows rows;
         rows.reserve(static_cast<qsizetype>(items.size()));
-        for (std::size_t i = 0; i < items.size(); ++i) rows.insert(keyOf(items[i]), static_cast<int>(i));
+        for (std::size_t i = 0; i < items.size(); ++i) rows.insert(identity(items[i]), static_cast<int>(i));
         return rows;
+    }
+    // The items by key, made when first asked (a list of the same objects
+    // never asks) and kept up to date from then on.
+    QHash<Key, const void*>& itemOfKey() const {
+        if (!_itemOfKey) {
+            _itemOfKey.emplace();
+            _itemOfKey->reserve(static_cast<qsizetype>(_items.size()));
+            for (const Item& item : _items) {
+                const Key key = _keyOf(item);
+                if (!_itemOfKey->contains(key)) _itemOfKey->insert(key, identity(item));
+            }
+        }
+        return *_itemOfKey;
     }
 
     // Moves every persistent index to the row `newRow` gives for its row (-1: none).
@@ -159,85 +180,118 @@ private:
             announceChanges(changedColumns ? &*changedColumns : nullptr);
             return;
         }
-        if (_items.empty()) {
-            beginInsertRows(QModelIndex(), 0, static_cast<int>(items.size()) - 1);
-            _items = std::move(items);
-            _rowOf = rowsByKey(_items, _keyOf);
-            endInsertRows();
-            return;
-        }
         if (items.empty()) {
             beginRemoveRows(QModelIndex(), 0, static_cast<int>(_items.size()) - 1);
             _items.clear();
-            _rowOf.clear();
+            _rowOfItem.clear();
+            _itemOfKey.reset();
             endRemoveRows();
             return;
         }
-        QHash<Key, int> newRowOf = rowsByKey(items, _keyOf);
+        ItemRows newRowOf = rowsOf(items);
+        if (newRowOf.size() != static_cast<qsizetype>(items.size())) {
+            // An item listed twice: no row can follow it.
+            beginResetModel();
+            _items = std::move(items);
+            _rowOfItem = rowsOf(_items);
+            _itemOfKey.reset();
+            endResetModel();
+            return;
+        }
+        if (_items.empty()) {
+            beginInsertRows(QModelIndex(), 0, static_cast<int>(items.size()) - 1);
+            _items = std::move(items);
+            _rowOfItem = std::move(newRowOf);
+            _itemOfKey.reset();
+            endInsertRows();
+            return;
+        }
 
-        // The rows that stay, in their new order; then the ones that leave.
-        std::vector<Item> staying;
-        staying.reserve(items.size());
+        // Items new to the table: one whose key is in the table (a new object
+        // for the same miner) takes the old one's row; the others arrive.
         std::vector<bool> arrived(items.size(), false);
+        std::size_t arrivals = 0;
         for (std::size_t i = 0; i < items.size(); ++i) {
-            if (_rowOf.contains(_keyOf(items[i]))) {
-                staying.push_back(items[i]);
+            const void* item = identity(items[i]);
+            if (_rowOfItem.contains(item)) continue;
+            auto& keys = itemOfKey();
+            const auto known = keys.find(_keyOf(items[i]));
+            if (known != keys.end() && !newRowOf.contains(known.value())) {
+                const int row = _rowOfItem.take(known.value());
+                _items[static_cast<std::size_t>(row)] = items[i];
+                _rowOfItem.insert(item, row);
+                known.value() = item;
             } else {
                 arrived[i] = true;
+                ++arrivals;
             }
         }
-        if (staying.size() < _items.size()) {
+        const std::size_t staying = items.size() - arrivals;
+        if (staying < _items.size()) {
             // Departures: a layout change puts them after the rows that stay
             // (in their new order), and one removal takes them away.
+            std::vector<int> stayingPlace(items.size(), -1);
+            int place = 0;
+            for (std::size_t i = 0; i < items.size(); ++i) {
+                if (!arrived[i]) stayingPlace[i] = place++;
+            }
             std::vector<int> interimRow(_items.size(), -1);
-            QHash<Key, int> stayingRow = rowsByKey(staying, _keyOf);
-            int next = static_cast<int>(staying.size());
-            std::vector<Item> interim = staying;
-            interim.reserve(_items.size());
+            std::vector<Item> interim(staying);
+            std::vector<Item> leaving;
+            int next = static_cast<int>(staying);
             for (std::size_t row = 0; row < _items.size(); ++row) {
-                const int at = stayingRow.value(_keyOf(_items[row]), -1);
+                const int at = newRowOf.value(identity(_items[row]), -1);
                 if (at >= 0) {
-                    interimRow[row] = at;
+                    interimRow[row] = stayingPlace[static_cast<std::size_t>(at)];
+                    interim[static_cast<std::size_t>(interimRow[row])] = _items[row];
                 } else {
                     interimRow[row] = next++;
-                    interim.push_back(_items[row]);
+                    leaving.push_back(_items[row]);
                 }
             }
+            interim.insert(interim.end(), leaving.begin(), leaving.end());
             emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
             movePersistentRows([&](int row) { return row >= 0 && row < int(interimRow.size()) ? interimRow[row] : -1; });
             _items = std::move(interim);
+            _rowOfItem = rowsOf(_items);
             emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
-            beginRemoveRows(QModelIndex(), static_cast<int>(staying.size()), static_cast<int>(_items.size()) - 1);
-            _items.resize(staying.size());
-            _rowOf = std::move(stayingRow);
+            beginRemoveRows(QModelIndex(), static_cast<int>(staying), static_cast<int>(_items.size()) - 1);
+            for (const Item& item : leaving) {
+                _rowOfItem.remove(identity(item));
+                if (!_itemOfKey) continue;
+                const auto known = _itemOfKey->find(_keyOf(item));
+                if (known != _itemOfKey->end() && known.value() == identity(item)) _itemOfKey->erase(known);
+            }
+            _items.resize(staying);
             endRemoveRows();
         }
-        if (_items.size() < items.size()) {
+        if (arrivals > 0) {
             // Arrivals: inserted at the end at once, put in place below.
             const int first = static_cast<int>(_items.size());
-            beginInsertRows(QModelIndex(), first, static_cast<int>(items.size()) - 1);
+            beginInsertRows(QModelIndex(), first, first + static_cast<int>(arrivals) - 1);
             for (std::size_t i = 0; i < items.size(); ++i) {
-                if (arrived[i]) {
-                    _rowOf.insert(_keyOf(items[i]), static_cast<int>(_items.size()));
-                    _items.push_back(items[i]);
+                if (!arrived[i]) continue;
+                _rowOfItem.insert(identity(items[i]), static_cast<int>(_items.size()));
+                if (_itemOfKey) {
+                    const Key key = _keyOf(items[i]);
+                    if (!_itemOfKey->contains(key)) _itemOfKey->insert(key, identity(items[i]));
                 }
+                _items.push_back(items[i]);
             }
             endInsertRows();
         }
-        const bool inOrder = std::equal(items.begin(), items.end(), _items.begin(), [&](const Item& a, const Item& b) {
-            return _keyOf(a) == _keyOf(b);
-        });
-        if (!inOrder) {
+        if (!std::equal(items.begin(), items.end(), _items.begin())) {
             emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
             movePersistentRows([&](int row) {
-                return row >= 0 && row < int(_items.size()) ? newRowOf.value(_keyOf(_items[row]), -1) : -1;
+                return row >= 0 && row < int(_items.size()) ? newRowOf.value(identity(_items[row]), -1) : -1;
             });
             _items = std::move(items);
+            _rowOfItem = std::move(newRowOf);
             emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
         } else {
             _items = std::move(items);
+            _rowOfItem = std::move(newRowOf);
         }
-        _rowOf = std::move(newRowOf);
         if (changedColumns) {
             std::vector<std::uint32_t> staysChanged(*changedColumns);
             staysChanged.resize(_items.size(), 0);
@@ -306,7 +360,8 @@ private:
     std::vector<Description> _descriptions;
     KeyOf _keyOf;
     std::vector<Item> _items;
-    QHash<Key, int> _rowOf;
+    ItemRows _rowOfItem;
+    mutable std::optional<QHash<Key, const void*>> _itemOfKey;
     Comparator _comparator{};
     std::any _extra;
 };

@@ -13,6 +13,20 @@ Miner::Miner(QString ip, int64_t ipCode, NetworkRange networkRange, MinerTypeEnu
 
 Miner::~Miner() = default;
 
+std::shared_ptr<const MinerReadings> Miner::readingsRecord() const {
+    if (!_readingsRecord) _readingsRecord = currentReadings();
+    return _readingsRecord;
+}
+
+void Miner::takeReadings() { _readingsRecord = currentReadings(); }
+
+std::shared_ptr<const MinerReadings> Miner::currentReadings() const {
+    return std::make_shared<const MinerReadings>(MinerReadings{
+        unlocked(), model(), host(), uptime(), hashrate(), hashrateMeasure(), platform(), installType(), firmware(),
+        power(), chipTemp(), boardTemp(), fanSpeed(), pools(), chainState(), minerStatus(), minerPreset(), hotelFee(),
+        topPreset()});
+}
+
 MinerFieldDescription Miner::description(MinerFieldEnum field) const {
     const int index = static_cast<int>(field);
     if (index < 0 || index >= kMinerFieldCount) return MinerFieldDescription::empty(field);

@@ -21,6 +21,7 @@
 #include "toolkit_services/models/miners/base/miner_field_enum.h"
 #include "toolkit_services/models/miners/base/miner_hotel_fee.h"
 #include "toolkit_services/models/miners/base/miner_pool.h"
+#include "toolkit_services/models/miners/base/miner_readings.h"
 #include "toolkit_services/models/miners/base/miner_restart_response.h"
 #include "toolkit_services/models/miners/base/miner_state_enum.h"
 #include "toolkit_services/models/network_range/network_range.h"
@@ -83,6 +84,15 @@ public:
     virtual std::optional<MinerHotelFee> hotelFee() const;
     virtual std::optional<QString> topPreset() const;
 
+    // The 19 readings as one plain record that copies of the miner share.
+    // Held from the last takeReadings(); taken at the first call when never
+    // taken. The tasks take them when a miner's turn ends (a refresh, a
+    // discovery, an operation), while the driver's records are at hand, so a
+    // copy of a large fleet reads no driver record. Main thread.
+    virtual std::shared_ptr<const MinerReadings> readingsRecord() const;
+    // Takes the readings from the driver's records again.
+    void takeReadings();
+
     // Operations.
     // A full read when force is true. Overrides keep the same default.
     virtual QCoro::Task<void> updateStatisticsInfo(bool force = false);
@@ -118,10 +128,13 @@ protected:
 
     // Throws the failure of a base operation; `operation` is its text ("Reboot").
     [[noreturn]] void throwNotSupported(const QString& operation) const;
+    // A new record of the readings as the driver's records give them now.
+    std::shared_ptr<const MinerReadings> currentReadings() const;
 
 private:
     QString _ip;
     MinerTypeEnum _type;
     NetworkRange _networkRange;
     int64_t _ipCode = 0;
+    mutable std::shared_ptr<const MinerReadings> _readingsRecord;
 };

@@ -101,11 +101,7 @@ std::optional<QString> Quorrel::model() const {
     return std::nullopt;
 }
 
-std::optional<QString> Quorrel::host() const {
-    const auto* hostname = _settingsPath({"network", "hostname"});
-    if (!hostname || !hostname->is_string()) return std::nullopt;
-    return QString::fromStdString(hostname->get<std::string>());
-}
+std::optional<QString> Quorrel::host() const { return _settingsHost; }
 
 std::optional<std::chrono::seconds> Quorrel::uptime() const {
     if (!_summary) return std::nullopt;
@@ -155,20 +151,7 @@ std::optional<std::vector<FanDto>> Quorrel::fanSpeed() const {
 }
 
 std::optional<std::vector<MinerPool>> Quorrel::pools() const {
-    if (const auto* configured = _settingsPath({"miner", "pools"}); configured && configured->is_array()) {
-        // An entry without a text member shows it as empty; the slot keeps its place.
-        std::vector<MinerPool> pools;
-        for (const auto& entry : *configured) {
-            MinerPool pool;
-            if (entry.is_object()) {
-                pool.url = memberText(entry, "url");
-                pool.user = memberText(entry, "user");
-                pool.password = memberText(entry, "pass");
-            }
-            pools.push_back(std::move(pool));
-        }
-        return pools;
-    }
+    if (_settingsPools) return _settingsPools;
     if (!_summary) return std::nullopt;
     std::vector<MinerPool> pools;
     for (const auto& pool : _summary->pools) {
@@ -189,20 +172,9 @@ std::optional<MinerStateEnum> Quorrel::minerStatus() const {
     return _status->minerState;
 }
 
-std::optional<QString> Quorrel::minerPreset() const {
-    const auto* preset = _settingsPath({"miner", "overclock", "preset"});
-    return preset ? jsonText(*preset) : std::nullopt;
-}
+std::optional<QString> Quorrel::minerPreset() const { return _settingsPreset; }
 
-std::optional<QString> Quorrel::topPreset() const {
-    const auto* switcher = _settingsPath({"miner", "overclock", "preset_switcher"});
-    if (!switcher || !switcher->is_object()) return std::nullopt;
-    auto enabled = switcher->find("enabled");
-    if (enabled == switcher->end() || !enabled->is_boolean() || !enabled->get<bool>()) return std::nullopt;
-    auto top = switcher->find("top_preset");
-    if (top == switcher->end()) return std::nullopt;
-    return jsonText(*top);
-}
+std::optional<QString> Quorrel::topPreset() const { return _settingsTopPreset; }
 
 std::optional<MinerHotelFee> Quorrel::hotelFee() const {
     if (_settingsHotelFee) return _settingsHotelFee;
@@ -292,19 +264,53 @@ QCoro::Task<void> Quorrel::_readSettings() {
     auto keepAlive = self();
     const auto headers = _requestHeaders();
     _settings = co_await _repository.getSettings(headers);
-    _storeHotelFee();
+    _storeSettingsReadings();
     if (!_settings) co_return;
     const auto layout = co_await _repository.getLayout(headers);
     // Stored in whatever settings map is held by now; dropped when none is.
     if (_settings && _settings->is_object()) (*_settings)["layout"] = layout ? *layout : ordered_json(nullptr);
 }
 
-void Quorrel::_storeHotelFee() {
+void Quorrel::_storeSettingsReadings() {
     _settingsHotelFee.reset();
     if (const auto* fee = _settingsPath({"miner", "hotel_fee"}); fee && !fee->is_null()) {
         try {
             _settingsHotelFee = AntminerConfigMinerHotelFeeDto::fromJson(*fee).toMinerHotelFee();
         } catch (const std::invalid_argument&) {
+        }
+    }
+
+    _settingsHost.reset();
+    if (const auto* hostname = _settingsPath({"network", "hostname"}); hostname && hostname->is_string()) {
+        _settingsHost = QString::fromStdString(hostname->get<std::string>());
+    }
+
+    _settingsPools.reset();
+    if (const auto* configured = _settingsPath({"miner", "pools"}); configured && configured->is_array()) {
+        // An entry without a text member shows it as empty; the slot keeps its place.
+        std::vector<MinerPool> pools;
+        for (const auto& entry : *configured) {
+            MinerPool pool;
+            if (entry.is_object()) {
+                pool.url = memberText(entry, "url");
+                pool.user = memberText(entry, "user");
+                pool.password = memberText(entry, "pass");
+            }
+            pools.push_back(std::move(pool));
+        }
+        _settingsPools = std::move(pools);
+    }
+
+    const auto* preset = _settingsPath({"miner", "overclock", "preset"});
+    _settingsPreset = preset ? jsonText(*preset) : std::nullopt;
+
+    _settingsTopPreset.reset();
+    const auto* switcher = _settingsPath({"miner", "overclock", "preset_switcher"});
+    if (switcher && switcher->is_object()) {
+        auto enabled = switcher->find("enabled");
+        auto top = switcher->find("top_preset");
+        if (enabled != switcher->end() && enabled->is_boolean() && enabled->get<bool>() && top != switcher->end()) {
+            _settingsTopPreset = jsonText(*top);
         }
     }
 }
@@ -400,6 +406,7 @@ void Quorrel::_storeSentPools(ordered_json pools) {
     ordered_json& miner = (*_settings)["miner"];
     if (miner.is_null()) miner = ordered_json::object();
     if (miner.is_object()) miner["pools"] = std::move(pools);
+    _storeSettingsReadings();
 }
 
 QCoro::Task<MinerRestartResponse> Quorrel::updateSettings(ordered_json settings) {
@@ -414,7 +421,7 @@ void Quorrel::_storeSentSettings(const ordered_json& sent) {
     // sent stays as read until the next settings read.
     if (!_settings || !_settings->is_object() || !sent.is_object()) return;
     mergeSentSettings(*_settings, sent);
-    _storeHotelFee();
+    _storeSettingsReadings();
 }
 
 QCoro::Task<MinerRestartResponse> Quorrel::updateFirmware(QString firmwareFilePath,

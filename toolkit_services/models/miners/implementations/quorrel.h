@@ -129,8 +129,10 @@ private:
     void _storeSentPools(nlohmann::ordered_json pools);
     // After a settings write the device accepted: the sent map merged into the held settings.
     void _storeSentSettings(const nlohmann::ordered_json& sent);
-    // The hotel fee of the held settings.
-    void _storeHotelFee();
+    // The readings taken from the held settings (host, pools, presets, hotel
+    // fee), worked out once after each change of them: a table copy of the
+    // miner reads them as plain values.
+    void _storeSettingsReadings();
     const nlohmann::ordered_json* _settingsPath(std::initializer_list<const char*> keys) const;
 
     QuorrelRepository _repository;
@@ -140,6 +142,10 @@ private:
     std::optional<AntminerStatusDto> _status;
     std::optional<nlohmann::ordered_json> _settings;
     std::optional<MinerHotelFee> _settingsHotelFee;
+    std::optional<QString> _settingsHost;
+    std::optional<std::vector<MinerPool>> _settingsPools;
+    std::optional<QString> _settingsPreset;
+    std::optional<QString> _settingsTopPreset;
     std::optional<AuthHeader> _authHeader;
     std::optional<QString> _takenPassword;
 };

@@ -98,6 +98,7 @@ public:
             this->takeIterationFailure(index);
             this->recordIterationError(index, std::current_exception());
         }
+        this->onIterationEnded(index);
         this->endIteration();
     }
 

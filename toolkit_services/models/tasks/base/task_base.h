@@ -133,6 +133,8 @@ protected:
     virtual void onStartSucceeded() {}
     // After an iteration's result is stored.
     virtual void onIterationResult(int index) {}
+    // When an iteration has ended, whatever its outcome.
+    virtual void onIterationEnded(int index) {}
 
     // Marks the one start() of the task; throws std::logic_error on a second one.
     void claimStart();

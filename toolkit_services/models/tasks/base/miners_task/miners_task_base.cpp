@@ -33,3 +33,8 @@ std::shared_ptr<Miner> MinersTaskBase::takeMiner(int index) {
     _ipIterations.insert_or_assign(entry->first, index);
     return entry->second;
 }
+
+void MinersTaskBase::onIterationEnded(int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= _miners.size()) return;
+    if (const auto& miner = (_miners.begin() + index)->second) miner->takeReadings();
+}

@@ -37,6 +37,9 @@ protected:
     // The index-th miner of the map, recorded in ipIterations. Throws
     // std::out_of_range outside the map.
     std::shared_ptr<Miner> takeMiner(int index);
+    // The iteration's miner takes its readings again: what the iteration did
+    // to it shows in the next copy of the list.
+    void onIterationEnded(int index) override;
 
 private:
     MinersMap _miners;
