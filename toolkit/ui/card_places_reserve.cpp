@@ -4,6 +4,7 @@
 #include <QAbstractItemView>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
 #include <QLayout>
@@ -106,19 +107,26 @@ void CardPlacesReserve::apply() {
     if (!needs.settled) return;
 
     // Layouts: narrowed or pushed down by what they need now, the others back to their own margins.
-    _baseMargins.erase(std::remove_if(_baseMargins.begin(), _baseMargins.end(),
-                                      [](const auto& entry) { return entry.first.isNull(); }),
-                       _baseMargins.end());
-    for (const auto& [layout, need] : needs.layouts) {
-        const bool known = std::any_of(_baseMargins.begin(), _baseMargins.end(),
-                                       [layout = layout](const auto& entry) { return entry.first == layout; });
-        if (!known) _baseMargins.emplace_back(layout, layout->contentsMargins());
-    }
-    for (const auto& [layout, base] : _baseMargins) {
-        auto it = needs.layouts.find(layout.data());
+    forget(_keptMargins);
+    for (const auto& [layout, need] : needs.layouts) keep(_keptMargins, layout, layout->contentsMargins());
+    for (auto& kept : _keptMargins) {
+        const QMargins base = kept.base(kept.owner->contentsMargins());
+        auto it = needs.layouts.find(kept.owner.data());
         const LayoutNeed need = it == needs.layouts.end() ? LayoutNeed{} : it->second;
-        const QMargins margins(base.left(), base.top() + need.top, base.right() + need.right, base.bottom());
-        if (margins != layout->contentsMargins()) layout->setContentsMargins(margins);
+        kept.applied = QMargins(base.left(), base.top() + need.top, base.right() + need.right, base.bottom());
+        kept.own = base;
+        if (kept.applied != kept.owner->contentsMargins()) kept.owner->setContentsMargins(kept.applied);
+    }
+
+    // Rows of a column that end where the places begin.
+    forget(_keptWidths);
+    for (const auto& [widget, allowed] : needs.widths) keep(_keptWidths, widget, widget->maximumWidth());
+    for (auto& kept : _keptWidths) {
+        const int base = kept.base(kept.owner->maximumWidth());
+        auto it = needs.widths.find(kept.owner.data());
+        kept.applied = it == needs.widths.end() ? base : std::min(base, it->second);
+        kept.own = base;
+        if (kept.owner->maximumWidth() != kept.applied) kept.owner->setMaximumWidth(kept.applied);
     }
 
     // Item views that draw controls in their rows.
@@ -195,6 +203,7 @@ void CardPlacesReserve::walkLayout(QLayout* layout, QPoint shift, const QRect& c
         holdsControl =
             reserveMeetsBand(inWindow(item->parentWidget(), item->geometry(), shift).translated(0, -pushed), _places);
     }
+    if (holdsControl && narrowRows(layout, shift, clip, pushed, needs)) return;
     if (holdsControl) {
         // Its items end where the places begin (the margin it has counts towards it)...
         const int narrowing = reserveReach(area, _places) - base.right();
@@ -220,9 +229,59 @@ void CardPlacesReserve::walkLayout(QLayout* layout, QPoint shift, const QRect& c
     }
 }
 
+bool CardPlacesReserve::narrowRows(QLayout* layout, QPoint shift, const QRect& clip, int pushed, Needs& needs) {
+    auto* box = qobject_cast<QBoxLayout*>(layout);
+    if (box == nullptr ||
+        (box->direction() != QBoxLayout::TopToBottom && box->direction() != QBoxLayout::BottomToTop)) {
+        return false;
+    }
+    QWidget* parent = layout->parentWidget();
+    const bool topLevel = parent->layout() == layout;
+    // The cells of its rows, as wide as the layout within its own margins.
+    const QRect cells =
+        inWindow(parent, (topLevel ? parent->rect() : layout->geometry()).marginsRemoved(baseMargins(layout)), shift);
+    std::vector<std::pair<QWidget*, int>> narrowed;
+    std::vector<QLayoutItem*> passed;
+    bool someRowFree = false;
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (item->isEmpty()) continue;
+        QWidget* widget = item->widget();
+        if (widget == nullptr || !isControl(widget)) {
+            if (item->layout() != nullptr || widget != nullptr) passed.push_back(item);
+            someRowFree = true;
+            continue;
+        }
+        const QRect rect = inWindow(widget->parentWidget(), widget->geometry(), shift).translated(0, -pushed);
+        if (!reserveMeetsBand(rect, _places) || cells.right() < _places.left()) {
+            someRowFree = true;
+            continue;
+        }
+        // A row placed by its own alignment is not where its cell begins.
+        if (item->alignment() & Qt::AlignHorizontal_Mask) return false;
+        const int allowed = _places.left() - cells.left();
+        const int least = widget->sizePolicy().horizontalPolicy() == QSizePolicy::Ignored
+                              ? widget->minimumWidth()
+                              : std::max(widget->minimumWidth(), widget->minimumSizeHint().width());
+        if (allowed < least) return false;
+        narrowed.emplace_back(widget, allowed);
+    }
+    // Were every row narrowed, the layout would be as narrow as they are: the layout narrows instead.
+    if (!someRowFree) return false;
+    for (const auto& [widget, allowed] : narrowed) needs.widths[widget] = allowed;
+    for (QLayoutItem* item : passed) {
+        if (QLayout* inner = item->layout()) {
+            walkLayout(inner, shift, clip, needs);
+        } else {
+            walkWidget(item->widget(), shift, clip, needs);
+        }
+    }
+    return true;
+}
+
 QMargins CardPlacesReserve::baseMargins(const QLayout* layout) const {
-    for (const auto& [known, margins] : _baseMargins) {
-        if (known == layout) return margins;
+    for (const auto& kept : _keptMargins) {
+        if (kept.owner == layout) return kept.base(layout->contentsMargins());
     }
     return layout->contentsMargins();
 }

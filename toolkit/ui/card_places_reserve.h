@@ -15,10 +15,13 @@ class QWidget;
 // Keeps the controls of a page's body out of the card places (CardPlaces),
 // at every size, by the layouts the page already has; the page computes
 // nothing. The rule, applied anew whenever the body's layouts change:
-// - a layout that holds a control beside the places (a control whose rows
-//   meet the places' height) ends where the places begin: its right margin
-//   grows by as much as it reaches into them. Only that layout narrows, not
-//   the rows above or below it, nor the layouts that hold it. A layout that
+// - a column (a vertical box) narrows only its rows that meet the places'
+//   height: a control among them ends where the places begin (its largest
+//   width), a row that holds other things passes the rule on; the rows
+//   above and below keep their width;
+// - any other layout that holds a control beside the places ends where the
+//   places begin: its right margin grows by as much as it reaches into them.
+//   Only that layout narrows, not the layouts that hold it. A layout that
 //   cannot be that narrow starts below the places instead (its top margin
 //   grows), as text flows below a float that leaves it too little room;
 // - a layout that holds only containers passes the rule on to them;
@@ -56,6 +59,7 @@ private:
     };
     struct Needs {
         std::map<QLayout*, LayoutNeed> layouts;
+        std::map<QWidget*, int> widths;   // the largest width of each control narrowed in its column
         std::map<QWidget*, int> rooms;    // the room of each item view that takes it
         std::map<QTabWidget*, int> tabs;  // how far each tab widget's tabs give way
         bool settled = true;              // no layout waits to be laid out again
@@ -66,6 +70,11 @@ private:
     void walkWidget(QWidget* widget, QPoint shift, const QRect& clip, Needs& needs);
     void walkLayout(QLayout* layout, QPoint shift, const QRect& clip, Needs& needs);
     // The rectangle in the window's coordinates, as if every scroll area were at its top.
+    // A column (vertical box) narrows only its rows beside the places:
+    // the controls among them end where the places begin, the rows that
+    // hold others pass the rule on. False where it cannot, and the whole
+    // layout gives way instead.
+    bool narrowRows(QLayout* layout, QPoint shift, const QRect& clip, int pushed, Needs& needs);
     QRect inWindow(const QWidget* parent, const QRect& rect, QPoint shift) const;
     QMargins baseMargins(const QLayout* layout) const;
     void watch(QWidget* widget);
@@ -74,8 +83,30 @@ private:
     QPointer<QWidget> _body;
     QRect _places;
     bool _scheduled = false;
-    // The margins each layout had before the rule first changed them.
-    std::vector<std::pair<QPointer<QLayout>, QMargins>> _baseMargins;
+    // A value the rule changed: the owner's own and what the rule made of
+    // it. Where the owner has set another since, that is its own.
+    template <typename Owner, typename Value>
+    struct Kept {
+        QPointer<Owner> owner;
+        Value own;
+        Value applied;
+        Value base(const Value& now) const { return now == applied ? own : now; }
+    };
+    template <typename Owner, typename Value>
+    static void keep(std::vector<Kept<Owner, Value>>& kept, Owner* owner, const Value& now) {
+        for (const auto& entry : kept) {
+            if (entry.owner == owner) return;
+        }
+        kept.push_back({owner, now, now});
+    }
+    template <typename Owner, typename Value>
+    static void forget(std::vector<Kept<Owner, Value>>& kept) {
+        std::erase_if(kept, [](const auto& entry) { return entry.owner.isNull(); });
+    }
+    // The margins of the layouts the rule changed.
+    std::vector<Kept<QLayout, QMargins>> _keptMargins;
+    // The largest widths of the controls it narrowed.
+    std::vector<Kept<QWidget, int>> _keptWidths;
     std::vector<QPointer<QWidget>> _roomed;
     std::vector<QPointer<QTabWidget>> _tabbed;
     std::vector<QPointer<QWidget>> _watched;

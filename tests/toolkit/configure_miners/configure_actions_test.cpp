@@ -153,7 +153,7 @@ TEST_F(ConfigureActionsTest, NothingHappensOnAnEmptySelectionButTheInstallNotice
         for (const char* button : buttons) {
             SCOPED_TRACE(button);
             press(button);
-            test_support::spinFor(20ms);
+            widget_test_support::flushPostedEvents();
             EXPECT_EQ(navigator->top(), page) << "no page opens";
             QDialog* dialog = anyShownDialog();
             if (QString::fromLatin1(button) == QLatin1String("actionInstallFirmware")) {
@@ -167,7 +167,7 @@ TEST_F(ConfigureActionsTest, NothingHappensOnAnEmptySelectionButTheInstallNotice
                 if (dialog) dialog->reject();
             }
         }
-        test_support::spinFor(100ms);
+        widget_test_support::flushPostedEvents();
     };
     {
         SCOPED_TRACE("nothing ticked");

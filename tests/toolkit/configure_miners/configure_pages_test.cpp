@@ -97,7 +97,7 @@ TEST_F(ConfigurePagesTest, CloneToAnotherModelSaysSoAndNothingWithoutTargets) {
 
     page->findChild<QToolButton*>("selectNone")->click();
     clickClone(miners[0]);
-    test_support::spinFor(50ms);
+    widget_test_support::flushPostedEvents();
     EXPECT_EQ(navigator->top(), page) << "no targets: nothing opens";
 
     page->findChild<QToolButton*>("selectAll")->click();
@@ -109,7 +109,7 @@ TEST_F(ConfigurePagesTest, CloneToAnotherModelSaysSoAndNothingWithoutTargets) {
     // Back: nothing is cloned.
     QTest::mouseClick(clonePage->findChild<QToolButton*>("pageBack"), Qt::LeftButton);
     ASSERT_TRUE(spinUntil([&] { return navigator->top() == page; }));
-    test_support::spinFor(100ms);
+    widget_test_support::flushPostedEvents();
     EXPECT_TRUE(tasks->taskHistory().empty());
 }
 

@@ -67,8 +67,11 @@ protected:
     void TearDown() override {
         window.reset();
         page = nullptr;
+        // What the test started has ended before the services go.
+        EXPECT_TRUE(test_support::spinUntil(
+            [&] { return tasks->currentTask() == nullptr && tasks->taskQueue().empty(); }, 60s));
         MinersService::resetForTesting();
-        test_support::spinFor(50ms);
+        widget_test_support::flushPostedEvents();
     }
 
     std::shared_ptr<SimulatedDevice> addDevice(const QString& family,

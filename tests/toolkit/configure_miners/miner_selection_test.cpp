@@ -204,8 +204,13 @@ TEST_F(ConfigureMinersTest, TheRefreshButtonNeverCoversARowsCloneButton) {
     open(miners);
     QListView* list = page->minerList();
     auto* refresh = page->findChild<QToolButton*>("refreshButton");
-    list->scrollToBottom();
-    test_support::spinFor(std::chrono::milliseconds(50));
+    // At the bottom once the rows have their heights.
+    ASSERT_TRUE(spinUntil([&] {
+        widget_test_support::flushPostedEvents();
+        list->scrollToBottom();
+        widget_test_support::flushPostedEvents();
+        return list->verticalScrollBar()->value() == list->verticalScrollBar()->maximum();
+    }));
     ASSERT_GT(list->verticalScrollBar()->maximum(), 0) << "the rows must not fit";
     const QRect refreshArea(refresh->mapTo(page, QPoint(0, 0)), refresh->size());
     for (int row : {page->model()->rowCount() - 1, page->model()->rowCount() - 2}) {

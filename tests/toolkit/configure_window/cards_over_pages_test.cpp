@@ -448,6 +448,33 @@ TEST_F(CardsOverPagesTest, TheSettingsHistoryAndLogsPagesHoldStillUnderTheCards)
     sweepPage(new LogsScreen, "logs");
 }
 
+// The places are kept clear, not the height of a whole column: the unlock
+// fields below the places are as wide as their column.
+TEST_F(CardsOverPagesTest, TheSettingsFieldsBelowThePlacesKeepTheirColumnsWidth) {
+    auto* settings = app->mainScreenActions().settingsPage();
+    app->navigator()->push(settings);
+    auto* unlock = settings->findChild<QWidget*>(QStringLiteral("editUnlockMethod"));
+    ASSERT_NE(unlock, nullptr);
+    for (QSize size : kCardsOverSizes) {
+        SCOPED_TRACE(size.width());
+        window->resize(size);
+        settled([&] { return std::vector<QWidget*>{settings}; });
+        const QRect places = CardPlaces::rect(size);
+        const int columnRight = unlock->mapTo(window.get(), QPoint(unlock->width() - 1, 0)).x();
+        int below = 0;
+        for (auto* field : unlock->findChildren<QLineEdit*>()) {
+            if (!field->isVisible()) continue;
+            const QRect rect(field->mapTo(window.get(), QPoint()), field->size());
+            if (rect.top() <= places.bottom()) continue;
+            ++below;
+            EXPECT_EQ(rect.right(), columnRight) << field->objectName().toStdString();
+        }
+        EXPECT_GT(below, 0);
+    }
+    window->resize(1280, 800);
+    app->navigator()->pop();
+}
+
 TEST_F(CardsOverPagesTest, AClickOnACardStillOpensTheHistory) {
     showTwoCards();
     auto* card = layer()->cards().front();

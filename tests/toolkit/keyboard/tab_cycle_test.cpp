@@ -117,9 +117,12 @@ public:
             if (qobject_cast<Backdrop*>(shown) != nullptr) host->remove(shown);
         }
         app->navigator()->popToHome();
-        // Offscreen, nothing gives the window its activation back after a dialog.
-        QApplication::setActiveWindow(window.get());
-        test_support::spinFor(std::chrono::milliseconds(20));
+        // The window has the keyboard back, on the home page.
+        EXPECT_TRUE(spinUntil([&] {
+            widget_test_support::flushPostedEvents();
+            return QApplication::activeWindow() == window.get() && QApplication::focusWidget() != nullptr &&
+                   app->navigator()->top()->isAncestorOf(QApplication::focusWidget());
+        }));
     }
 };
 
@@ -308,8 +311,14 @@ TEST_F(TabCycleTest, TabVisitsEveryControlOfAPageInReadingOrderAndStaysInsideMod
         SCOPED_TRACE(c.name);
         QWidget* root = c.open(*this);
         ASSERT_NE(root, nullptr);
+        // A disabled control is off the Tab path (the layout box of a source without a layout).
+        std::vector<QString> expected = c.expected;
+        std::erase_if(expected, [root](const QString& name) {
+            auto* control = root->findChild<QWidget*>(name);
+            return control != nullptr && !control->isEnabled();
+        });
         const std::vector<QString> cycle = tabCycle(root, c.modal);
-        EXPECT_TRUE(cycleMatches(cycle, c.expected)) << cycleNames(cycle);
+        EXPECT_TRUE(cycleMatches(cycle, expected)) << cycleNames(cycle);
         closeCase(root, c.modal);
     }
 }

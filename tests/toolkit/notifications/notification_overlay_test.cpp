@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -31,7 +32,6 @@
 #include "toolkit_services/util/completer.h"
 
 using namespace widget_test_support;
-using test_support::spinFor;
 using test_support::spinUntil;
 
 namespace {
@@ -178,7 +178,7 @@ TEST_F(NotificationOverlayTest, ClicksOutsideTheCardsAndOnAnEmptyLayerReachTheWi
     auto n = post(std::make_shared<ErrorNotification>(QStringLiteral("Title"), QStringLiteral("Message")));
     auto* card = cardOf(n);
     ASSERT_NE(card, nullptr);
-    spinFor(std::chrono::milliseconds(150));  // slide-in done
+    ASSERT_TRUE(spinUntil([&] { return card->isResting(); }));
     EXPECT_TRUE(clickReachesWindow(QPoint(100, 300)));
 
     // A click on the card opens the task history; the window does not get it.
@@ -187,30 +187,33 @@ TEST_F(NotificationOverlayTest, ClicksOutsideTheCardsAndOnAnEmptyLayerReachTheWi
     EXPECT_EQ(historyOpened, 1);
 
     // The close button removes only that card and opens nothing.
+    QPointer<QWidget> layer = notificator->overlayEntry();
     click(card->closeButton());
     EXPECT_EQ(historyOpened, 1);
     EXPECT_FALSE(listed(n));
-    ASSERT_TRUE(spinUntil([&] { return notificator->overlayEntry() == nullptr; }));
-    spinFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(spinUntil([&] { return notificator->overlayEntry() == nullptr && layer.isNull(); }));
     EXPECT_TRUE(clickReachesWindow(onCard));
 }
 
 TEST_F(NotificationOverlayTest, DuplicateAndLateRemovalsAreHarmless) {
     auto first = post(std::make_shared<SuccessNotification>(std::nullopt, QStringLiteral("1")));
     auto second = post(std::make_shared<WarningNotification>(std::nullopt, QStringLiteral("2")));
-    auto* card = cardOf(first);
+    QPointer<AppNotificationRenderer> card = cardOf(first);
     ASSERT_NE(card, nullptr);
     click(card->closeButton());                    // closed by hand before its time-out
     NotificationService::instance().remove(first);  // and once more
     ASSERT_TRUE(spinUntil([&] { return notificator->overlayEntry()->cards().size() == 1; }));
-    spinFor(std::chrono::milliseconds(900));        // past the time-out of the closed card
+    // Its time-out dies with it: nothing is left to remove it once more.
+    ASSERT_TRUE(spinUntil([&] { return card.isNull(); }));
+    EXPECT_EQ(notificator->overlayEntry()->findChildren<AppNotificationRenderer*>().size(), 1);
     NotificationService::instance().remove(first);  // late
     EXPECT_TRUE(listed(second));
     ASSERT_NE(cardOf(second), nullptr);
+    QPointer<QWidget> layer = notificator->overlayEntry();
     NotificationService::instance().remove(second);
     NotificationService::instance().remove(second);
     EXPECT_EQ(notificator->overlayEntry(), nullptr);
-    spinFor(std::chrono::milliseconds(20));
+    ASSERT_TRUE(spinUntil([&] { return layer.isNull(); }));
     EXPECT_TRUE(clickReachesWindow(QPoint(900, 60)));
 }
 
@@ -233,13 +236,14 @@ TEST_F(NotificationOverlayTest, AProcessingCardFollowsItsTaskAndLeavesWhenItComp
     // The processing card goes; the result card stays by its own rules.
     ASSERT_TRUE(spinUntil([&] { return !listed(processing); }));
     ASSERT_EQ(NotificationService::instance().notifications().size(), 1u);
-    EXPECT_EQ(typeid(*NotificationService::instance().notifications().front()), typeid(SuccessNotification));
+    EXPECT_NE(dynamic_cast<const SuccessNotification*>(NotificationService::instance().notifications().front().get()),
+              nullptr);
 }
 
 TEST_F(NotificationOverlayTest, ADetailedCardShowsEveryRunningStepAndTheCounts) {
     auto task = TaskBase::create<GatedMinersTask>(minersMap(10), true);
     auto processing = NotificationService::instance().notifications().front();
-    ASSERT_EQ(typeid(*processing), typeid(TaskDetailedProcessingNotification));
+    ASSERT_NE(dynamic_cast<const TaskDetailedProcessingNotification*>(processing.get()), nullptr);
     auto running = task->start();
     for (int i : {0, 1, 2}) task->gates[i].complete();
     task->setIterationProgress(3, 0.5);
@@ -261,7 +265,8 @@ TEST_F(NotificationOverlayTest, ADetailedCardShowsEveryRunningStepAndTheCounts) 
     EXPECT_FALSE(listed(processing));
     for (int i = 3; i < 10; ++i) task->gates[i].complete();
     ASSERT_TRUE(spinUntil([&] { return NotificationService::instance().notifications().size() == 1; }));
-    EXPECT_EQ(typeid(*NotificationService::instance().notifications().front()), typeid(SuccessNotification));
+    EXPECT_NE(dynamic_cast<const SuccessNotification*>(NotificationService::instance().notifications().front().get()),
+              nullptr);
 }
 
 }  // namespace

@@ -36,7 +36,8 @@ UiNotificator::~UiNotificator() { delete _shortcut.data(); }
 AppNotificationRenderer* UiNotificator::getNotificationRenderer(
     const std::shared_ptr<AppNotification>& notification) {
     if (!notification) return nullptr;
-    const auto& type = typeid(*notification);
+    const AppNotification& shown = *notification;
+    const auto& type = typeid(shown);
     AppNotificationRenderer* renderer = nullptr;
     if (type == typeid(TaskDetailedProcessingNotification)) {
         const auto& n = static_cast<const TaskDetailedProcessingNotification&>(*notification);
