@@ -165,6 +165,26 @@ TEST_F(MinersTableIdentityTest, TheCurrentCellSelectionAndSidewaysPlaceFollowThe
     }
 }
 
+// After a click on a cell, the view read far to the right stays there
+// through refreshes that bring new readings and a new order.
+TEST_F(MinersTableIdentityTest, RefreshesAfterAClickNeverMoveTheViewSideways) {
+    cubit->setComparator(BaseMinerComparatorsMixin::comparator(MinerFieldEnum::hashrate, ComparatorTypeEnum::desc));
+    ASSERT_TRUE(spinUntil([&] { return published >= 2; }));
+    flushPostedEvents();
+    clickCell(table(), model()->index(3, column(MinerFieldEnum::model)));
+    auto* sideways = table()->horizontalScrollBar();
+    sideways->setValue(sideways->maximum());
+    const int place = sideways->value();
+    ASSERT_GT(place, 0);
+    auto handed = miners;
+    for (int refresh = 0; refresh < 3; ++refresh) {
+        SCOPED_TRACE(refresh);
+        for (auto& m : handed) m->readings.hashrate = *m->readings.hashrate + ((m->ipCode() * 13 + refresh) % 7) - 3;
+        show(handed);
+        EXPECT_EQ(sideways->value(), place);
+    }
+}
+
 // Enter on the address cell opens the page of the miner that was current
 // there, after its row changed.
 TEST_F(MinersTableIdentityTest, EnterOpensThePageOfTheMinerThatWasCurrent) {

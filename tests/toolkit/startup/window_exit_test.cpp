@@ -8,9 +8,12 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/fake_miner.h"
@@ -57,8 +60,9 @@ std::vector<std::shared_ptr<Miner>> exitTestFleet(int count) {
 
 // A child run: the window as the program runs it, over a large list that is
 // sorted again and again, closed at the moment it is told, then ended as the
-// program ends it (QuorrelToolkitApp::shutdown, the window, the holders and
-// the store, the application object last). Skipped outside a child run.
+// program ends it (QuorrelToolkitApp::shutdown, which waits for every
+// background job, then the window, the holders and the store, the
+// application object last). Skipped outside a child run.
 TEST(WindowExitChild, ClosesTheWindowWhileTheListIsSorted) {
     if (!qEnvironmentVariableIsSet(kCloseAfterVariable)) GTEST_SKIP() << "runs as a child of the exit test";
     const int closeAfter = qEnvironmentVariableIntValue(kCloseAfterVariable);
@@ -80,6 +84,17 @@ TEST(WindowExitChild, ClosesTheWindowWhileTheListIsSorted) {
         for (MinerFieldEnum field : allMinerFields()) {
             comparators.push_back(BaseMinerComparatorsMixin::comparator(field, ComparatorTypeEnum::asc));
         }
+        // A job that runs until the program's end asks it to give up: the
+        // end waits for it.
+        auto witnessEnded = std::make_shared<std::atomic<bool>>(false);
+        auto witness = BackgroundJob::run<int>([witnessEnded] {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+            while (!BackgroundJob::stopRequested() && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            witnessEnded->store(true);
+            return 0;
+        });
         QTimer sorts;
         QObject::connect(&sorts, &QTimer::timeout, [&] {
             holders->miners()->setComparator(comparators[random() % comparators.size()]);
@@ -89,6 +104,7 @@ TEST(WindowExitChild, ClosesTheWindowWhileTheListIsSorted) {
         QApplication::exec();
         sorts.stop();
         toolkit.shutdown();
+        EXPECT_TRUE(witnessEnded->load()) << "a background job still ran when the program ended";
     }
     holders.reset();
     store.reset();
