@@ -102,7 +102,7 @@ void CardPlacesReserve::apply() {
     watch(window);
     _places = CardPlaces::rect(window->size());
     Needs needs;
-    walkWidget(body, QPoint(), window->rect(), needs);
+    if (QLayout* tooWide = walkWidget(body, QPoint(), window->rect(), needs)) startBelow(tooWide, QPoint(), needs);
     // Its LayoutRequest brings the rule back.
     if (!needs.settled) return;
 
@@ -129,6 +129,9 @@ void CardPlacesReserve::apply() {
         if (kept.owner->maximumWidth() != kept.applied) kept.owner->setMaximumWidth(kept.applied);
     }
 
+    _narrowedRows.clear();
+    for (QLayout* row : needs.rows) _narrowedRows.emplace_back(row);
+
     // Item views that draw controls in their rows.
     for (const auto& view : _roomed) {
         if (view && needs.rooms.count(view.data()) == 0) dynamic_cast<CardPlacesRoom*>(view.data())->setCardPlacesRoom(0);
@@ -150,21 +153,25 @@ void CardPlacesReserve::apply() {
     }
 }
 
-void CardPlacesReserve::walkWidget(QWidget* widget, QPoint shift, const QRect& clip, Needs& needs) {
-    if (widget == nullptr || !widget->isVisible() || (widget->isWindow() && widget != _body->window())) return;
+QLayout* CardPlacesReserve::walkWidget(QWidget* widget, QPoint shift, const QRect& clip, Needs& needs) {
+    if (widget == nullptr || !widget->isVisible() || (widget->isWindow() && widget != _body->window())) return nullptr;
     watch(widget);
     if (auto* view = qobject_cast<QAbstractItemView*>(widget)) {
         if (dynamic_cast<CardPlacesRoom*>(view) != nullptr) {
             const QWidget* viewport = view->viewport();
             needs.rooms[view] = reserveReach(inWindow(viewport, viewport->rect(), shift) & clip, _places);
         }
-        return;
+        return nullptr;
     }
     if (auto* scroll = qobject_cast<QScrollArea*>(widget)) {
         // The content as it stands scrolled to the top, seen through the viewport.
         const QRect seen = clip & inWindow(scroll->viewport(), scroll->viewport()->rect(), shift);
-        if (QWidget* content = scroll->widget()) walkWidget(content, shift - content->pos(), seen, needs);
-        return;
+        if (QWidget* content = scroll->widget()) {
+            if (QLayout* tooWide = walkWidget(content, shift - content->pos(), seen, needs)) {
+                startBelow(tooWide, shift - content->pos(), needs);
+            }
+        }
+        return nullptr;
     }
     if (auto* tabs = qobject_cast<QTabWidget*>(widget)) {
         QTabBar* bar = tabs->tabBar();
@@ -174,28 +181,35 @@ void CardPlacesReserve::walkWidget(QWidget* widget, QPoint shift, const QRect& c
             needs.tabs[tabs] = reserveReach(
                 inWindow(tabs, QRect(0, bar->y(), tabs->width(), bar->height()), shift) & clip, _places);
         }
-        if (QWidget* page = tabs->currentWidget()) walkWidget(page, shift, clip, needs);
-        return;
+        if (QWidget* page = tabs->currentWidget()) {
+            if (QLayout* tooWide = walkWidget(page, shift, clip, needs)) startBelow(tooWide, shift, needs);
+        }
+        return nullptr;
     }
-    if (QLayout* layout = widget->layout()) walkLayout(layout, shift, clip, needs);
+    if (QLayout* layout = widget->layout()) return walkLayout(layout, shift, clip, needs);
+    return nullptr;
 }
 
-void CardPlacesReserve::walkLayout(QLayout* layout, QPoint shift, const QRect& clip, Needs& needs) {
+QRect CardPlacesReserve::layoutArea(const QLayout* layout, QPoint shift) const {
+    const QWidget* parent = layout->parentWidget();
+    const bool topLevel = parent->layout() == layout;
+    return inWindow(parent, topLevel ? parent->rect() : layout->geometry(), shift);
+}
+
+QLayout* CardPlacesReserve::walkLayout(QLayout* layout, QPoint shift, const QRect& clip, Needs& needs) {
     QWidget* parent = layout->parentWidget();
-    if (parent == nullptr) return;
+    if (parent == nullptr) return nullptr;
     // A layout that waits to be laid out again has no geometry: the rule waits for it too.
     const bool topLevel = parent->layout() == layout;
     if (!topLevel && layout->geometry() == QRect()) {
         needs.settled = false;
-        return;
+        return nullptr;
     }
     // Only what can be seen counts: a content wider than its viewport does not push its margin further.
-    const QRect area = inWindow(parent, topLevel ? parent->rect() : layout->geometry(), shift) & clip;
-    if (!area.intersects(_places)) return;
-    const QMargins base = baseMargins(layout);
-    const QMargins now = layout->contentsMargins();
+    const QRect area = layoutArea(layout, shift) & clip;
+    if (!area.intersects(_places)) return nullptr;
     // Where its items stand without what this rule adds.
-    const int pushed = now.top() - base.top();
+    const int pushed = layout->contentsMargins().top() - baseMargins(layout).top();
     bool holdsControl = false;
     for (int i = 0; i < layout->count() && !holdsControl; ++i) {
         QWidget* item = layout->itemAt(i)->widget();
@@ -203,38 +217,100 @@ void CardPlacesReserve::walkLayout(QLayout* layout, QPoint shift, const QRect& c
         holdsControl =
             reserveMeetsBand(inWindow(item->parentWidget(), item->geometry(), shift).translated(0, -pushed), _places);
     }
-    if (holdsControl && narrowRows(layout, shift, clip, pushed, needs)) return;
     if (holdsControl) {
-        // Its items end where the places begin (the margin it has counts towards it)...
-        const int narrowing = reserveReach(area, _places) - base.right();
-        if (narrowing <= 0) return;
-        const int narrowest = layout->minimumSize().width() - (now.right() - base.right()) - (now.left() - base.left());
-        if (narrowest + narrowing <= area.width()) {
-            needs.layouts[layout].right = narrowing;
-            return;
-        }
-        // ...or, where they cannot be that narrow, start below the places.
-        const QRect full = inWindow(parent, topLevel ? parent->rect() : layout->geometry(), shift);
-        const int top = _places.bottom() + 1 + kBelowPlaces - (full.top() + base.top());
-        if (top > 0) needs.layouts[layout].top = top;
-        return;
+        if (narrowRows(layout, shift, clip, pushed, needs) || narrowWhole(layout, area, needs)) return nullptr;
+        return layout;
     }
+    // Its items are seen where they stand without its own push.
+    const QPoint unpushed = shift - QPoint(0, pushed);
+    // Only containers: the rule goes on into them. One that cannot give
+    // way where it stands starts below the places in a column; in a row,
+    // the whole row ends where the places begin, or gives way in turn. A row
+    // that did stays narrow while it holds a control beside the places
+    // (narrowed, its items no longer reach them).
+    const bool row = !isColumn(layout);
+    auto kept = std::find(_narrowedRows.begin(), _narrowedRows.end(), layout);
+    if (row && kept != _narrowedRows.end()) {
+        if (holdsControlBeside(layout, shift, pushed) && narrowWhole(layout, area, needs)) {
+            needs.rows.push_back(layout);
+            for (int i = 0; i < layout->count(); ++i) {
+                QLayoutItem* item = layout->itemAt(i);
+                if (QLayout* inner = item->layout()) {
+                    walkLayout(inner, unpushed, clip, needs);
+                } else if (QWidget* child = item->widget()) {
+                    walkWidget(child, unpushed, clip, needs);
+                }
+            }
+            return nullptr;
+        }
+    }
+    std::vector<QLayout*> tooWide;
     for (int i = 0; i < layout->count(); ++i) {
         QLayoutItem* item = layout->itemAt(i);
+        QLayout* found = nullptr;
         if (QLayout* inner = item->layout()) {
-            walkLayout(inner, shift, clip, needs);
+            found = walkLayout(inner, unpushed, clip, needs);
         } else if (QWidget* child = item->widget()) {
-            walkWidget(child, shift, clip, needs);
+            found = walkWidget(child, unpushed, clip, needs);
+        }
+        if (found != nullptr) tooWide.push_back(found);
+    }
+    if (tooWide.empty()) return nullptr;
+    if (!row) {
+        for (QLayout* inner : tooWide) startBelow(inner, unpushed, needs);
+        return nullptr;
+    }
+    if (!narrowWhole(layout, area, needs)) return layout;
+    needs.rows.push_back(layout);
+    return nullptr;
+}
+
+bool CardPlacesReserve::holdsControlBeside(const QLayout* layout, QPoint shift, int pushed) const {
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem* item = layout->itemAt(i);
+        if (const QLayout* inner = item->layout()) {
+            if (holdsControlBeside(inner, shift, pushed)) return true;
+            continue;
+        }
+        QWidget* widget = item->widget();
+        if (widget == nullptr || widget->isHidden()) continue;
+        QList<QWidget*> controls = widget->findChildren<QWidget*>();
+        controls.prepend(widget);
+        for (const QWidget* control : controls) {
+            if (!control->isVisible() || !isControl(control)) continue;
+            const QRect rect = inWindow(control->parentWidget(), control->geometry(), shift).translated(0, -pushed);
+            if (reserveMeetsBand(rect, _places)) return true;
         }
     }
+    return false;
+}
+
+bool CardPlacesReserve::isColumn(const QLayout* layout) {
+    const auto* box = qobject_cast<const QBoxLayout*>(layout);
+    return box != nullptr &&
+           (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop);
+}
+
+bool CardPlacesReserve::narrowWhole(QLayout* layout, const QRect& area, Needs& needs) {
+    const QMargins base = baseMargins(layout);
+    const QMargins now = layout->contentsMargins();
+    // Its items end where the places begin (the margin it has counts towards it), where they can be that narrow.
+    const int narrowing = reserveReach(area, _places) - base.right();
+    if (narrowing <= 0) return true;
+    const int narrowest = layout->minimumSize().width() - (now.right() - base.right()) - (now.left() - base.left());
+    if (narrowest + narrowing > area.width()) return false;
+    needs.layouts[layout].right = narrowing;
+    return true;
+}
+
+void CardPlacesReserve::startBelow(QLayout* layout, QPoint shift, Needs& needs) {
+    // As text flows below a float that leaves it too little room.
+    const int top = _places.bottom() + 1 + kBelowPlaces - (layoutArea(layout, shift).top() + baseMargins(layout).top());
+    if (top > 0) needs.layouts[layout].top = top;
 }
 
 bool CardPlacesReserve::narrowRows(QLayout* layout, QPoint shift, const QRect& clip, int pushed, Needs& needs) {
-    auto* box = qobject_cast<QBoxLayout*>(layout);
-    if (box == nullptr ||
-        (box->direction() != QBoxLayout::TopToBottom && box->direction() != QBoxLayout::BottomToTop)) {
-        return false;
-    }
+    if (!isColumn(layout)) return false;
     QWidget* parent = layout->parentWidget();
     const bool topLevel = parent->layout() == layout;
     // The cells of its rows, as wide as the layout within its own margins.
@@ -269,12 +345,11 @@ bool CardPlacesReserve::narrowRows(QLayout* layout, QPoint shift, const QRect& c
     // Were every row narrowed, the layout would be as narrow as they are: the layout narrows instead.
     if (!someRowFree) return false;
     for (const auto& [widget, allowed] : narrowed) needs.widths[widget] = allowed;
+    const QPoint unpushed = shift - QPoint(0, pushed);
     for (QLayoutItem* item : passed) {
-        if (QLayout* inner = item->layout()) {
-            walkLayout(inner, shift, clip, needs);
-        } else {
-            walkWidget(item->widget(), shift, clip, needs);
-        }
+        QLayout* tooWide = item->layout() != nullptr ? walkLayout(item->layout(), unpushed, clip, needs)
+                                                     : walkWidget(item->widget(), unpushed, clip, needs);
+        if (tooWide != nullptr) startBelow(tooWide, unpushed, needs);
     }
     return true;
 }

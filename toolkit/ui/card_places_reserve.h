@@ -21,9 +21,11 @@ class QWidget;
 //   above and below keep their width;
 // - any other layout that holds a control beside the places ends where the
 //   places begin: its right margin grows by as much as it reaches into them.
-//   Only that layout narrows, not the layouts that hold it. A layout that
-//   cannot be that narrow starts below the places instead (its top margin
-//   grows), as text flows below a float that leaves it too little room;
+//   Only that layout narrows, not the layouts that hold it. Where it cannot
+//   be that narrow, the row that holds it (a horizontal box, a grid) ends
+//   there as a whole, and so on outwards; the row of a column that cannot
+//   starts below the places instead (its top margin grows), as text flows
+//   below a float that leaves it too little room;
 // - a layout that holds only containers passes the rule on to them;
 // - the content of a scroll area keeps the places clear where it stands
 //   when scrolled to the top (scrolling does not move it sideways);
@@ -62,19 +64,28 @@ private:
         std::map<QWidget*, int> widths;   // the largest width of each control narrowed in its column
         std::map<QWidget*, int> rooms;    // the room of each item view that takes it
         std::map<QTabWidget*, int> tabs;  // how far each tab widget's tabs give way
+        std::vector<QLayout*> rows;       // the rows that end where the places begin for what they hold
         bool settled = true;              // no layout waits to be laid out again
     };
 
     // `shift` moves scrolled content back to where it stands at the top;
-    // `clip` is what its ancestors let be seen (window coordinates).
-    void walkWidget(QWidget* widget, QPoint shift, const QRect& clip, Needs& needs);
-    void walkLayout(QLayout* layout, QPoint shift, const QRect& clip, Needs& needs);
-    // The rectangle in the window's coordinates, as if every scroll area were at its top.
+    // `clip` is what its ancestors let be seen (window coordinates). Each
+    // gives back a layout that cannot give way where it stands, for the
+    // layout that holds it to decide, or nullptr.
+    QLayout* walkWidget(QWidget* widget, QPoint shift, const QRect& clip, Needs& needs);
+    QLayout* walkLayout(QLayout* layout, QPoint shift, const QRect& clip, Needs& needs);
     // A column (vertical box) narrows only its rows beside the places:
     // the controls among them end where the places begin, the rows that
-    // hold others pass the rule on. False where it cannot, and the whole
-    // layout gives way instead.
+    // hold others pass the rule on. False where it cannot.
     bool narrowRows(QLayout* layout, QPoint shift, const QRect& clip, int pushed, Needs& needs);
+    // The layout ends where the places begin; false where it cannot be that narrow.
+    bool narrowWhole(QLayout* layout, const QRect& area, Needs& needs);
+    // The layout starts below the places.
+    void startBelow(QLayout* layout, QPoint shift, Needs& needs);
+    static bool isColumn(const QLayout* layout);
+    // Whether a control anywhere in the layout meets the places' height.
+    bool holdsControlBeside(const QLayout* layout, QPoint shift, int pushed) const;
+    QRect layoutArea(const QLayout* layout, QPoint shift) const;
     QRect inWindow(const QWidget* parent, const QRect& rect, QPoint shift) const;
     QMargins baseMargins(const QLayout* layout) const;
     void watch(QWidget* widget);
@@ -107,6 +118,8 @@ private:
     std::vector<Kept<QLayout, QMargins>> _keptMargins;
     // The largest widths of the controls it narrowed.
     std::vector<Kept<QWidget, int>> _keptWidths;
+    // The rows narrowed for what they hold (see walkLayout).
+    std::vector<QPointer<QLayout>> _narrowedRows;
     std::vector<QPointer<QWidget>> _roomed;
     std::vector<QPointer<QTabWidget>> _tabbed;
     std::vector<QPointer<QWidget>> _watched;

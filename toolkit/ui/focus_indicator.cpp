@@ -5,28 +5,67 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFocusFrame>
+#include <QPointer>
+#include <QStyle>
+#include <QStyleOption>
 #include <QMenu>
 #include <QScrollArea>
 #include <QToolTip>
 
+#include <vector>
+
 namespace {
 
-// Qt's frame stays hidden once its control was outside the visible part of a
-// scroll area; this one shows again whenever the control comes into view.
+// Qt's frame follows its control and the control's own parent; this one
+// follows every widget between them too (a scroll area's content that
+// scrolls the control into view), and shows again whenever the control
+// comes into view (Qt's stays hidden once it was outside the visible part).
 class FocusIndicatorFrame : public QFocusFrame {
 public:
     explicit FocusIndicatorFrame(QWidget* parent) : QFocusFrame(parent) {}
+
+    void follow(QWidget* control) {
+        for (const auto& watched : _chain) {
+            if (watched) watched->removeEventFilter(this);
+        }
+        _chain.clear();
+        setWidget(control);
+        if (control == nullptr) return;
+        for (QWidget* w = control->parentWidget(); w != nullptr && w != parentWidget(); w = w->parentWidget()) {
+            w->installEventFilter(this);
+            _chain.emplace_back(w);
+        }
+        place();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const bool result = QFocusFrame::eventFilter(watched, event);
         if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && widget() != nullptr &&
             parentWidget() != nullptr) {
-            const bool inView = widget()->isVisible() && parentWidget()->rect().intersects(geometry());
-            if (inView != isVisible()) setVisible(inView);
+            place();
         }
         return result;
     }
+
+private:
+    // Where Qt's frame stands around the control, seen while the control is.
+    void place() {
+        QWidget* control = widget();
+        if (control == nullptr || parentWidget() == nullptr || control->parentWidget() == nullptr) return;
+        QStyleOption option;
+        option.initFrom(this);
+        const int vertical = style()->pixelMetric(QStyle::PM_FocusFrameVMargin, &option, this);
+        const int horizontal = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, &option, this);
+        const QPoint at = control->parentWidget()->mapTo(parentWidget(), control->pos());
+        const QRect area(at.x() - horizontal, at.y() - vertical, control->width() + 2 * horizontal,
+                         control->height() + 2 * vertical);
+        if (geometry() != area) setGeometry(area);
+        const bool inView = control->isVisible() && parentWidget()->rect().intersects(area);
+        if (inView != isVisible()) setVisible(inView);
+    }
+
+    std::vector<QPointer<QWidget>> _chain;
 };
 
 }  // namespace
@@ -36,7 +75,7 @@ FocusIndicator::FocusIndicator(QObject* parent) : QObject(parent) {}
 FocusIndicator::~FocusIndicator() {
     // Later: the application may be going through its widgets (a change of style).
     if (_frame) {
-        _frame->setWidget(nullptr);
+        static_cast<FocusIndicatorFrame*>(_frame.data())->follow(nullptr);
         _frame->deleteLater();
     }
 }
@@ -70,14 +109,14 @@ void FocusIndicator::focusIn(QWidget* focus, Qt::FocusReason reason) {
         _tooltipOf = nullptr;
     }
     if (!isMarked(control)) {
-        if (_frame) _frame->setWidget(nullptr);
+        if (_frame) static_cast<FocusIndicatorFrame*>(_frame.data())->follow(nullptr);
         return;
     }
     if (!_frame) {
         _frame = new FocusIndicatorFrame(control);
         _frame->setObjectName(QStringLiteral("focusFrame"));
     }
-    _frame->setWidget(control);
+    static_cast<FocusIndicatorFrame*>(_frame.data())->follow(control);
     const bool fromKeyboard =
         reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason || reason == Qt::ShortcutFocusReason;
     if (fromKeyboard && showsTooltipOnFocus(control)) {
@@ -89,7 +128,7 @@ void FocusIndicator::focusIn(QWidget* focus, Qt::FocusReason reason) {
 void FocusIndicator::focusOut() {
     // The next control's FocusIn follows at once; the focus may also leave the window.
     if (QApplication::focusWidget() != nullptr) return;
-    if (_frame) _frame->setWidget(nullptr);
+    if (_frame) static_cast<FocusIndicatorFrame*>(_frame.data())->follow(nullptr);
     if (_tooltipOf) {
         QToolTip::hideText();
         _tooltipOf = nullptr;

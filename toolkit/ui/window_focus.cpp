@@ -61,6 +61,19 @@ QWidget* windowFocusControlOf(QWidget* clicked) {
     return nullptr;
 }
 
+// Scrolls every scroll area around the control until it is in view: Qt's
+// does so only when the focus moves inside it, not when Tab comes in from
+// outside (round the chain from the last stop to the first).
+void windowFocusIntoView(QWidget* control) {
+    for (QWidget* parent = control->parentWidget(); parent != nullptr && !parent->isWindow();
+         parent = parent->parentWidget()) {
+        auto* scroll = qobject_cast<QScrollArea*>(parent);
+        if (scroll == nullptr || scroll->widget() == nullptr || !scroll->widget()->isAncestorOf(control)) continue;
+        const QRect area(control->mapTo(scroll->viewport(), QPoint()), control->size());
+        if (!scroll->viewport()->rect().contains(area)) scroll->ensureWidgetVisible(control, 8, 8);
+    }
+}
+
 }  // namespace
 
 WindowFocus::WindowFocus(QObject* parent) : QObject(parent) {
@@ -146,6 +159,7 @@ void WindowFocus::focusChanged(QWidget* old, QWidget* now) {
         }
         return;
     }
+    windowFocusIntoView(now);
     // After the scroll areas have moved it into view.
     QTimer::singleShot(0, now, [control = QPointer<QWidget>(now)] {
         if (control && control->hasFocus()) clearOfCards(control);

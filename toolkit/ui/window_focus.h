@@ -16,8 +16,9 @@ class QWindow;
 // - a window blocked by a modal dialog hands the activation back to the
 //   dialog (without a window manager a click on the window would make it
 //   the active one, and the keys would reach no one);
-// - a control that takes the focus under the notification cards is
-//   scrolled out from under their places.
+// - a control that takes the focus is scrolled into view (Qt's scroll areas
+//   do it only for focus moving inside them) and out from under the
+//   notification cards.
 // The page stack (Navigator), the modal layers and DialogRunner call
 // opened() and closed(). One listener of each kind on the application;
 // main thread only.

@@ -57,6 +57,7 @@ LogsScreen::LogsScreen(QWidget* parent) : AppPage(QStringLiteral("Toolkit logs")
     layout->setContentsMargins(16, 16, 16, 16);
     _list = new QTextBrowser;
     _list->setObjectName(QStringLiteral("logsList"));
+    _list->setAccessibleName(QStringLiteral("Log records"));
     _list->setFont(AppTheme::monospace(12));
     _list->setFrameShape(QFrame::NoFrame);
     _list->setOpenLinks(false);

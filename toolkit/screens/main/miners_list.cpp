@@ -91,6 +91,7 @@ void MinersList::showState(const MinersCubitState& state) {
             if (auto settings = weakSettings.lock()) settings->setMinerListSetting(list);
         });
         table->setObjectName(QStringLiteral("minersTable"));
+        table->setAccessibleName(QStringLiteral("Miners"));
         table->setShowGrid(true);
         table->setCellPadding(kMinersCellPadding);
         // The widths of the list measured last (the list before, when this

@@ -27,6 +27,7 @@ QFont headerFont(const QFont& base) {
 
 OrderableHeaderView::OrderableHeaderView(QWidget* parent) : QHeaderView(Qt::Horizontal, parent) {
     setObjectName(QStringLiteral("orderableHeader"));
+    setAccessibleName(QStringLiteral("Column headers"));
     setSectionsClickable(true);
     setHighlightSections(false);
     setSortIndicatorShown(false);
